@@ -1,0 +1,50 @@
+# The two commands a new user needs:
+#   make run    builds the editor and starts it on the demo directory
+#   make test   installs missing Debian packages, builds, runs every test,
+#               then builds and runs every test again under ASan + UBSan
+BUILD      := build
+ASAN_BUILD := build-asan
+JOBS       ?= 2
+DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
+                libbenchmark-dev libvterm-dev netpbm
+
+.PHONY: run test deps build build-asan bench clean
+
+deps:
+	@missing=""; \
+	for p in $(DEB_PACKAGES); do \
+	  dpkg-query -W -f='$${Status}' $$p 2>/dev/null | grep -q "install ok installed" || missing="$$missing $$p"; \
+	done; \
+	if [ -n "$$missing" ]; then \
+	  if [ "$$(id -u)" = 0 ]; then \
+	    echo "Installing:$$missing"; \
+	    apt-get update -qq && DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $$missing; \
+	  else \
+	    echo "Missing packages. Run:  sudo apt-get install -y$$missing"; exit 1; \
+	  fi; \
+	fi
+
+build: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS)
+
+build-asan: deps
+	cmake -S . -B $(ASAN_BUILD) -DCMAKE_BUILD_TYPE=Debug -DPROJECT_WERROR=ON \
+	  -DPROJECT_SANITIZE=ON -DPROJECT_BENCH=OFF
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+test: build build-asan
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+run: build
+	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi
+	cd demo && ../$(BUILD)/klavonex/klavonex
+
+bench: build
+	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; \
+	for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD); done; true
+
+clean:
+	rm -rf $(BUILD) $(ASAN_BUILD)

@@ -1,0 +1,107 @@
+// The sample bank: the document the editor works on.
+//
+// 69 slots, each holding one opaque run of sample bytes, written out as one
+// bank file for the game. Identical samples are stored once in a bank file,
+// so the bank's size counts each distinct sample once. Nothing here prints
+// or draws: every operation that can fail gives a BankResult.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace klavonex {
+
+constexpr std::uint16_t BANK_SLOTS = 69;
+constexpr std::uint16_t BANK_ENTRIES = 256;
+constexpr std::uint32_t BANK_HEADER_BYTES = 2048;
+constexpr std::uint32_t BANK_DATA_LIMIT = 776192;  // 758 Kb
+constexpr std::uint32_t BANK_FILE_LIMIT = 781192;  // LOADALL's own limit, not 2048 + 776192
+constexpr std::uint16_t NO_DUPLICATE = 999;
+constexpr std::uint32_t PLACEHOLDER_BYTES = 4;
+
+// A 12-character, blank-padded file-name field followed by a NUL that is
+// never overwritten. Before the first directory listing it holds only NULs.
+constexpr std::size_t NAME_FIELD_CHARS = 12;
+using NameField = std::array<char, NAME_FIELD_CHARS + 1>;
+
+struct SampleSlot {
+  std::unique_ptr<std::uint8_t[]> data;  // owned; null when the slot is empty
+  std::uint32_t length = 0;
+  std::uint8_t filled = 0;     // 1 when data holds a sample (the placeholder too)
+  std::uint16_t checksum = 0;  // sum of the bytes, modulo 65536
+  // Identity of the contents: two filled slots have the same contentId exactly
+  // when their bytes are equal. Worked out once when the slot is filled, so
+  // that finding duplicates never has to compare sample bytes again.
+  std::uint32_t contentId = 0;
+  std::uint64_t contentHash = 0;  // hash of the bytes, narrows the search for equal slots
+};
+
+// Gives a buffer of `size` bytes, or null when memory is refused.
+using SampleAllocator = std::unique_ptr<std::uint8_t[]> (*)(std::size_t size);
+std::unique_ptr<std::uint8_t[]> AllocateSampleBuffer(std::size_t size);
+
+struct SampleBank {
+  // Slots 0..68 are the bank; 69..255 stay empty so that a slot number and
+  // its bank-file directory entry are the same number.
+  std::array<SampleSlot, BANK_ENTRIES> slots;
+  // Directory of the bank file last read or written (working storage).
+  std::array<std::uint32_t, BANK_ENTRIES> startOffsets{};
+  std::array<std::uint32_t, BANK_ENTRIES> endOffsets{};
+  std::uint32_t total = 0;         // bytes, as BankTotalSize last computed it
+  std::uint16_t currentSlot = 0;   // the slot LOAD fills
+  std::uint32_t nextContentId = 1;  // source of SampleSlot::contentId
+  // The memory service every sample buffer comes from.
+  SampleAllocator allocate = AllocateSampleBuffer;
+};
+
+enum BankResult : std::uint8_t {
+  BANK_READ_FAILED = 0,
+  BANK_OK = 1,
+  BANK_TOO_BIG = 2,
+  BANK_NOT_THERE = 3,
+  BANK_NO_MEMORY = 4,
+  BANK_TOO_SMALL = 5,
+  BANK_CANNOT_CREATE = 6,
+};
+
+// A short English name of a result, for logs and test output.
+const char* BankResultName(BankResult result);
+
+void BankReset(SampleBank& bank);
+bool BankIsFull(const SampleBank& bank);
+// The lowest other slot among 0..68 holding the same bytes, or NO_DUPLICATE.
+// Samples of 4 bytes or fewer never have and never are duplicates.
+std::uint16_t BankFindDuplicate(const SampleBank& bank, std::uint16_t slot);
+// Bytes of the distinct samples of slots 0..68.
+std::uint32_t BankTotalSize(const SampleBank& bank);
+
+// The 16-bit sum of the bytes.
+std::uint16_t SampleChecksum(const std::uint8_t* bytes, std::size_t count);
+
+// Makes `slot` hold `bytes` (taking ownership) and keeps the slot's checksum
+// and content identity right. The one way samples enter a slot.
+void FillSlot(SampleBank& bank, std::uint16_t slot, std::unique_ptr<std::uint8_t[]> bytes,
+              std::uint32_t length);
+// Releases a slot's sample; the slot is then empty.
+void EmptySlot(SampleBank& bank, std::uint16_t slot);
+// Gives a slot the placeholder sample (four zero bytes). False when no
+// buffer could be obtained: the slot is then empty.
+bool FillPlaceholder(SampleBank& bank, std::uint16_t slot);
+
+// The field's name without trailing blanks, cut at its first NUL.
+std::string TrimBankFileName(const NameField& field);
+// Little-endian 32-bit value of the four bytes at `bytes`.
+std::uint32_t ReadLE32(const std::uint8_t* bytes);
+
+// LOAD: fills bank.currentSlot from the file named in `field`: the whole
+// file when the field holds ".RAW", else the same entry of a bank file.
+BankResult BankLoadSample(SampleBank& bank, const NameField& field);
+// LOADALL: replaces slots 0..68 with a bank file's samples.
+BankResult BankLoadAll(SampleBank& bank, const NameField& field);
+// SAVEALL: writes slots 0..68 as a bank file under the name in `field`.
+BankResult BankSaveAll(SampleBank& bank, const NameField& field);
+
+}  // namespace klavonex

@@ -1,0 +1,198 @@
+#include "platform/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool Exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+// The entry of `directory` whose name equals `name` ignoring case, or `name`.
+std::string FindInDirectory(const std::string& directory, std::string_view name) {
+  DIR* dir = opendir(directory.empty() ? "." : directory.c_str());
+  if (dir == nullptr) return std::string(name);
+  std::string found(name);
+  while (dirent* entry = readdir(dir)) {
+    if (EqualIgnoringCase(entry->d_name, name)) {
+      found = entry->d_name;
+      break;
+    }
+  }
+  closedir(dir);
+  return found;
+}
+
+}  // namespace
+
+std::string ResolvePathIgnoringCase(std::string_view path) {
+  std::string resolved;
+  std::size_t pos = 0;
+  if (!path.empty() && path[0] == '/') {
+    resolved = "/";
+    pos = 1;
+  }
+  while (pos <= path.size()) {
+    std::size_t slash = path.find('/', pos);
+    if (slash == std::string_view::npos) slash = path.size();
+    std::string_view component = path.substr(pos, slash - pos);
+    if (!component.empty()) {
+      std::string exact = resolved + std::string(component);
+      if (component == "." || component == ".." || Exists(exact)) {
+        resolved = exact;
+      } else {
+        resolved += FindInDirectory(resolved, component);
+      }
+    }
+    if (slash < path.size()) resolved += '/';
+    pos = slash + 1;
+  }
+  return resolved;
+}
+
+InputFile::~InputFile() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool InputFile::Open(const std::string& path) {
+  if (fd_ >= 0) close(fd_);
+  fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd_ < 0) return false;
+  struct stat st;
+  if (fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd_);
+    fd_ = -1;
+    return false;
+  }
+  return true;
+}
+
+bool InputFile::Length(std::uint64_t& length) const {
+  struct stat st;
+  if (fd_ < 0 || fstat(fd_, &st) != 0 || st.st_size < 0) return false;
+  length = static_cast<std::uint64_t>(st.st_size);
+  return true;
+}
+
+std::size_t InputFile::ReadAt(std::uint64_t offset, void* into, std::size_t count) const {
+  std::size_t done = 0;
+  auto* out = static_cast<char*>(into);
+  while (fd_ >= 0 && done < count) {
+    ssize_t got = pread(fd_, out + done, count - done, static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  InputFile file;
+  std::uint64_t length = 0;
+  if (!file.Open(path) || !file.Length(length)) return false;
+  bytes.resize(length);
+  return file.ReadAt(0, bytes.data(), bytes.size()) == bytes.size();
+}
+
+AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+
+void AtomicFileWriter::Discard() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+  if (!temporary_.empty()) unlink(temporary_.c_str());
+  temporary_.clear();
+}
+
+bool AtomicFileWriter::Create(const std::string& target) {
+  Discard();
+  failed_ = false;
+  target_ = target;
+  struct stat st;
+  bool exists = stat(target.c_str(), &st) == 0;
+  if (target.empty() || (exists && S_ISDIR(st.st_mode))) return false;
+
+  std::size_t slash = target.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  if (base.empty()) return false;
+  std::string pattern = directory + "." + base + ".XXXXXX";
+  std::vector<char> name(pattern.begin(), pattern.end());
+  name.push_back('\0');
+  fd_ = mkstemp(name.data());
+  if (fd_ < 0) return false;
+  temporary_ = name.data();
+  fcntl(fd_, F_SETFD, FD_CLOEXEC);
+
+  // A replaced file keeps its permissions; a new one gets the usual 0666 less umask.
+  mode_t mode = 0;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  fchmod(fd_, mode);
+  return true;
+}
+
+bool AtomicFileWriter::Write(const void* bytes, std::size_t count) {
+  if (fd_ < 0 || failed_) return false;
+  const char* from = static_cast<const char*>(bytes);
+  while (count > 0) {
+    ssize_t put = write(fd_, from, count);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) {
+      failed_ = true;
+      return false;
+    }
+    from += put;
+    count -= static_cast<std::size_t>(put);
+  }
+  return true;
+}
+
+bool AtomicFileWriter::Commit() {
+  if (fd_ < 0 || failed_) {
+    Discard();
+    return false;
+  }
+  bool ok = fsync(fd_) == 0;
+  ok = (close(fd_) == 0) && ok;
+  fd_ = -1;
+  if (ok) ok = rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok) {
+    temporary_.clear();
+  } else {
+    Discard();
+  }
+  return ok;
+}
+
+bool WriteFileAtomically(const std::string& target, const void* bytes, std::size_t count) {
+  AtomicFileWriter writer;
+  return writer.Create(target) && writer.Write(bytes, count) && writer.Commit();
+}
+
+}  // namespace platform
