@@ -1,0 +1,62 @@
+// A console for tests: mouse states and keys are queued in, each flush is
+// recorded. Drives the editor deterministically without a terminal.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "klavonex/console/console.h"
+
+namespace klavonex {
+
+// Raised when the code under test keeps waiting for input the script does
+// not hold: a test that forgot to end the run fails instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("scripted console: no more input") {}
+};
+
+class ScriptedConsole : public Console {
+ public:
+  // Queues one mouse state; PollMouse returns them in order and then keeps
+  // returning the last one (buttons up when nothing was queued).
+  void QueueMouse(int row, int column, bool left, bool right);
+  // A left or right press at a cell followed by its release.
+  void QueueClick(int row, int column, bool right = false);
+  void QueueKeys(const std::string& keys);
+
+  void FlushScreen(const ScreenBuffer& screen) override;
+  bool ResetMouse() override { return mousePresent; }
+  void PollMouse(MouseState& mouse) override;
+  void ShowMouseCursor() override { ++pointerShown; }
+  void HideMouseCursor() override { ++pointerHidden; }
+  bool EnterTextMode() override {
+    inTextMode = true;
+    return true;
+  }
+  void RestoreVideo() override { inTextMode = false; }
+  bool KeyWaiting() override { return !keys_.empty(); }
+  std::uint8_t ReadKey() override;
+  void ClickSound() override { ++clicks; }
+  void ShowNotice(std::string_view text) override { notices.emplace_back(text); }
+
+  // What the test reads back.
+  bool mousePresent = true;
+  bool inTextMode = false;
+  std::vector<ScreenBuffer> flushes;  // every flushed picture, in order
+  std::vector<std::string> notices;
+  int clicks = 0;
+  int pointerShown = 0;
+  int pointerHidden = 0;
+  // Polls of an empty queue allowed before ScriptExhausted is raised.
+  int idlePollLimit = 1000;
+
+ private:
+  std::deque<MouseState> mouse_;
+  MouseState last_;
+  std::deque<std::uint8_t> keys_;
+  int idlePolls_ = 0;
+};
+
+}  // namespace klavonex
