@@ -1,0 +1,76 @@
+// Palette remapping of one 960 x 400, 256-colour PCX picture, in memory.
+//
+// The picture's colours 0 to 79 move to palette places 32 to 79 and 96 to
+// 127, the other places come from the game's own palette (`GamePalette`),
+// and every pixel in the run-length stream is renumbered to match. Header,
+// run structure and length stay exactly as they were. Nothing here touches
+// files or prints: the caller gets a RemapReport.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tintra {
+
+constexpr std::size_t PCX_HEADER_BYTES = 128;  // pixel data starts here
+constexpr std::uint8_t PCX_MANUFACTURER = 10;
+constexpr std::uint8_t PCX_VERSION = 5;
+constexpr std::size_t PCX_YMAX_OFFSET = 10;
+constexpr std::size_t PCX_BYTES_PER_LINE_OFFSET = 66;
+
+constexpr std::uint16_t PICTURE_LAST_LINE = 399;  // Ymax: 400 lines
+constexpr std::uint16_t PICTURE_LINES = PICTURE_LAST_LINE + 1;
+constexpr std::uint16_t PICTURE_LINE_BYTES = 960;
+
+constexpr std::size_t PALETTE_COLOURS = 256;
+constexpr std::size_t PALETTE_BYTES = 3 * PALETTE_COLOURS;
+// The marker byte followed by the palette, at the very end of the file.
+constexpr std::size_t PALETTE_TRAILER_BYTES = 1 + PALETTE_BYTES;
+constexpr std::uint8_t PALETTE_MARKER = 12;
+
+// A byte with both top bits set starts a run; its low six bits are the length.
+constexpr std::uint8_t RUN_FLAGS = 0xC0;
+
+struct Rgb {
+  std::uint8_t red = 0;
+  std::uint8_t green = 0;
+  std::uint8_t blue = 0;
+  friend bool operator==(const Rgb&, const Rgb&) = default;
+};
+
+using Palette = std::array<Rgb, PALETTE_COLOURS>;
+
+// The game's palette. Only entries 0-31, 80-95 and 128-175 ever reach a
+// converted picture; the rest are black here and never used.
+extern const Palette GamePalette;
+
+// New pixel value of each old pixel value.
+using IndexMap = std::array<std::uint8_t, 256>;
+IndexMap BuildIndexMap();
+
+// The palette a converted picture gets, made from the picture's own.
+Palette BuildRemappedPalette(const Palette& source);
+
+enum RemapResult : std::uint8_t {
+  REMAP_DONE = 0,           // palette and all 400 lines converted
+  REMAP_NOT_OUR_PICTURE,    // header is not a 960 x 400 PCX: left unchanged
+  REMAP_NO_PALETTE,         // no palette marker where it belongs: left unchanged
+  REMAP_PIXELS_END_EARLY,   // converted, but the pixel data ran out before line 400
+};
+
+// A short English name of a result, for test output.
+const char* RemapResultName(RemapResult result);
+
+struct RemapReport {
+  RemapResult result = REMAP_DONE;
+  std::uint16_t linesDone = 0;  // complete lines walked by the pixel pass
+};
+
+// Converts `picture` (a whole PCX file) in place. Reads and writes only
+// inside the span; the pixel walk stops before the palette marker at the
+// latest, so neither the marker nor the palette is ever taken for pixels.
+RemapReport RemapPicture(std::span<std::uint8_t> picture);
+
+}  // namespace tintra
