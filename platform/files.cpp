@@ -115,7 +115,9 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   return file.ReadAt(0, bytes.data(), bytes.size()) == bytes.size();
 }
 
-AtomicFileWriter::~AtomicFileWriter() { Discard(); }
+AtomicFileWriter::~AtomicFileWriter() {
+  Discard();
+}
 
 void AtomicFileWriter::Discard() {
   if (fd_ >= 0) close(fd_);

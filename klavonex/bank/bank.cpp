@@ -13,13 +13,20 @@ std::unique_ptr<std::uint8_t[]> AllocateSampleBuffer(std::size_t size) {
 
 const char* BankResultName(BankResult result) {
   switch (result) {
-    case BANK_READ_FAILED: return "read failed";
-    case BANK_OK: return "ok";
-    case BANK_TOO_BIG: return "too big";
-    case BANK_NOT_THERE: return "not there";
-    case BANK_NO_MEMORY: return "no memory";
-    case BANK_TOO_SMALL: return "too small";
-    case BANK_CANNOT_CREATE: return "cannot create";
+    case BANK_READ_FAILED:
+      return "read failed";
+    case BANK_OK:
+      return "ok";
+    case BANK_TOO_BIG:
+      return "too big";
+    case BANK_NOT_THERE:
+      return "not there";
+    case BANK_NO_MEMORY:
+      return "no memory";
+    case BANK_TOO_SMALL:
+      return "too small";
+    case BANK_CANNOT_CREATE:
+      return "cannot create";
   }
   return "unknown";
 }
@@ -71,7 +78,9 @@ std::uint16_t SampleChecksum(const std::uint8_t* bytes, std::size_t count) {
   return static_cast<std::uint16_t>(sum);
 }
 
-void EmptySlot(SampleBank& bank, std::uint16_t slot) { bank.slots[slot] = SampleSlot{}; }
+void EmptySlot(SampleBank& bank, std::uint16_t slot) {
+  bank.slots[slot] = SampleSlot{};
+}
 
 void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]> bytes,
               std::uint32_t length) {
@@ -87,8 +96,8 @@ void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]>
   // at most one real comparison in practice.
   for (std::uint16_t j = 0; j < BANK_SLOTS; ++j) {
     const SampleSlot& other = bank.slots[j];
-    if (j != k && other.filled == 1 && other.length == length &&
-        other.checksum == slot.checksum && other.contentHash == slot.contentHash &&
+    if (j != k && other.filled == 1 && other.length == length && other.checksum == slot.checksum &&
+        other.contentHash == slot.contentHash &&
         (length == 0 || std::memcmp(other.data.get(), slot.data.get(), length) == 0)) {
       slot.contentId = other.contentId;
       return;

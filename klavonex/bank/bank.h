@@ -50,8 +50,8 @@ struct SampleBank {
   // Directory of the bank file last read or written (working storage).
   std::array<std::uint32_t, BANK_ENTRIES> startOffsets{};
   std::array<std::uint32_t, BANK_ENTRIES> endOffsets{};
-  std::uint32_t total = 0;         // bytes, as BankTotalSize last computed it
-  std::uint16_t currentSlot = 0;   // the slot LOAD fills
+  std::uint32_t total = 0;          // bytes, as BankTotalSize last computed it
+  std::uint16_t currentSlot = 0;    // the slot LOAD fills
   std::uint32_t nextContentId = 1;  // source of SampleSlot::contentId
   // The memory service every sample buffer comes from.
   SampleAllocator allocate = AllocateSampleBuffer;

@@ -94,7 +94,8 @@ bool PtyTerminal::Start(const LaunchOptions& options) {
   pid_ = forkpty(&master_, nullptr, nullptr, &ws);
   if (pid_ < 0) return false;
   if (pid_ == 0) {
-    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0) _exit(126);
+    if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+      _exit(126);
     setenv("TERM", options.term.c_str(), 1);
     setenv("LANG", "C.UTF-8", 1);
     unsetenv("LC_ALL");
@@ -118,8 +119,7 @@ bool PtyTerminal::Start(const LaunchOptions& options) {
   return true;
 }
 
-bool PtyTerminal::Start(const std::vector<std::string>& argv,
-                        const std::string& workingDirectory) {
+bool PtyTerminal::Start(const std::vector<std::string>& argv, const std::string& workingDirectory) {
   LaunchOptions options;
   options.argv = argv;
   options.workingDirectory = workingDirectory;

@@ -18,8 +18,8 @@ struct VTermScreen;
 namespace testsupport {
 
 struct CellView {
-  std::uint32_t ch = 0;   // Unicode code point; 0 when never written
-  int fg = -1;            // palette index, -1 for the terminal's default colour
+  std::uint32_t ch = 0;  // Unicode code point; 0 when never written
+  int fg = -1;           // palette index, -1 for the terminal's default colour
   int bg = -1;
   bool bold = false;
   bool blink = false;
