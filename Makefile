@@ -43,7 +43,7 @@ run: build
 	cd demo && ../$(BUILD)/klavonex/klavonex
 
 bench: build
-	@for b in $(BUILD)/bench/*_bench; do [ -x "$$b" ] && "$$b"; done; \
+	@for b in $$(find $(BUILD)/bench -name '*_bench' -type f -perm -u+x | sort); do "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD); done; true
 
 clean:
