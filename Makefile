@@ -40,6 +40,7 @@ test: build build-asan
 
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi
+	$(BUILD)/demo/make_demo demo
 	cd demo && ../$(BUILD)/klavonex/klavonex
 
 bench: build
