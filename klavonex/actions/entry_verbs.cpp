@@ -1,0 +1,118 @@
+// The verbs that open and close boxes, scroll the file list and pick from it.
+#include <cstring>
+
+#include "klavonex/actions/click_handler.h"
+#include "klavonex/actions/verb_table.h"
+#include "klavonex/menu/editor.h"
+
+namespace klavonex {
+namespace {
+
+// The top box's DOUBLE line: its first token is skipped, the second is the
+// verb. COPY there does nothing, so a second pick cannot recurse.
+void PerformDoubleLine(Editor& editor) {
+  const std::int32_t doubleLine = editor.stack.Top().doubleLine;
+  if (doubleLine < 0) return;
+  const auto line = static_cast<std::uint16_t>(doubleLine);
+  std::uint16_t pos = 0;
+  std::string_view skipped, word;
+  if (!ReadArgument(editor, line, pos, skipped) || !ReadArgument(editor, line, pos, word)) return;
+  if (SameWord(word, "COPY")) return;
+  if (const Verb* verb = TheVerbTable().Find(word)) verb->perform(editor, line, pos);
+}
+
+// COPY n: the list row n of the visible rows.
+void Copy(Editor& editor, std::uint16_t line, std::uint16_t position) {
+  std::uint16_t n;
+  if (!ReadNumberArgument(editor, line, position, n)) return;
+  FileBrowser& browser = editor.browser;
+  const auto index = static_cast<std::uint16_t>(browser.fileList.top + n);
+  if (index >= browser.fileList.count) return;
+  const FileListEntry& entry = browser.fileList.entries[index];
+
+  switch (entry.kind) {
+    case KIND_DIRECTORY:
+      if (ChangeDirectory(TrimBankFileName(entry.name))) RefreshTopBox(editor);
+      break;
+    case KIND_DRIVE: {
+      const auto drive = static_cast<std::uint16_t>(entry.size);
+      SelectDrive(drive);  // the outcome is not looked at
+      browser.currentDrive = drive;
+      RefreshTopBox(editor);
+      break;
+    }
+    case KIND_FILE:
+      if (editor.stack.Top().doubleLine != -1 &&
+          std::memcmp(browser.fileNameField.data(), entry.name.data(), NAME_FIELD_CHARS) == 0) {
+        PerformDoubleLine(editor);
+      } else {
+        std::memcpy(browser.fileNameField.data(), entry.name.data(), NAME_FIELD_CHARS);
+      }
+      break;
+  }
+}
+
+void Quit(Editor& editor, std::uint16_t, std::uint16_t) {
+  editor.stack.depth = 0;
+}
+
+void Close(Editor& editor, std::uint16_t, std::uint16_t) {
+  if (editor.stack.depth > 0) --editor.stack.depth;
+}
+
+// OPEN name [slot]: the slot is taken whether or not the box opened.
+void Open(Editor& editor, std::uint16_t line, std::uint16_t position) {
+  std::string_view name;
+  if (!ReadArgument(editor, line, position, name)) return;
+  PushBox(editor, name);
+  std::uint16_t slot;
+  if (ReadNumberArgument(editor, line, position, slot)) editor.bank.currentSlot = slot;
+}
+
+void Back(Editor& editor, std::uint16_t, std::uint16_t) {
+  if (ChangeDirectory("..")) RefreshTopBox(editor);
+}
+
+void Top(Editor& editor, std::uint16_t, std::uint16_t) {
+  editor.browser.fileList.top = 0;
+}
+
+void Bottom(Editor& editor, std::uint16_t, std::uint16_t) {
+  FileList& list = editor.browser.fileList;
+  list.top = list.count > LIST_ROWS ? static_cast<std::uint16_t>(list.count - LIST_ROWS) : 0;
+}
+
+void Middle(Editor& editor, std::uint16_t, std::uint16_t) {
+  FileList& list = editor.browser.fileList;
+  if (list.count > LIST_ROWS) list.top = static_cast<std::uint16_t>(list.count / 2);
+}
+
+void Up(Editor& editor, std::uint16_t line, std::uint16_t position) {
+  std::uint16_t n;
+  if (!ReadNumberArgument(editor, line, position, n)) return;
+  FileList& list = editor.browser.fileList;
+  list.top = n > list.top ? 0 : static_cast<std::uint16_t>(list.top - n);
+}
+
+void Down(Editor& editor, std::uint16_t line, std::uint16_t position) {
+  std::uint16_t n;
+  if (!ReadNumberArgument(editor, line, position, n)) return;
+  FileList& list = editor.browser.fileList;
+  if (list.count <= LIST_ROWS) return;
+  list.top = list.top + n + LIST_ROWS < list.count
+                 ? static_cast<std::uint16_t>(list.top + n)
+                 : static_cast<std::uint16_t>(list.count - LIST_ROWS);
+}
+
+constexpr Verb ENTRY_VERBS[] = {
+    {"COPY", Copy}, {"QUIT", Quit},     {"CLOSE", Close},   {"OPEN", Open}, {"BACK", Back},
+    {"TOP", Top},   {"BOTTOM", Bottom}, {"MIDDLE", Middle}, {"UP", Up},     {"DOWN", Down},
+};
+
+}  // namespace
+
+std::span<const Verb> EntryVerbs() {
+  return ENTRY_VERBS;
+}
+
+}  // namespace klavonex

@@ -1,0 +1,80 @@
+// The file and directory browser behind the file boxes.
+//
+// A box with a DIRECTORY line lists the subdirectories of the current
+// directory and the files matching its DOS wildcard patterns. Names are shown
+// as DOS shows them: upper case, at most 12 characters. Picking a name always
+// looks it up again in its directory without regard to letter case
+// (platform::ResolvePathIgnoringCase), so a listed name opens the file shown.
+// This file tree has no drive letters: the one tree is drive 1 and no drive
+// rows are ever listed, though the drive kind and its code paths remain.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "klavonex/bank/bank.h"
+
+namespace klavonex {
+
+constexpr std::uint8_t KIND_DIRECTORY = 0;
+constexpr std::uint8_t KIND_FILE = 1;
+constexpr std::uint8_t KIND_DRIVE = 2;
+
+constexpr std::uint16_t LIST_CAPACITY = 1000;
+// Rows a file box shows; the scroll verbs count with it.
+constexpr std::uint16_t LIST_ROWS = 10;
+constexpr std::size_t DIRECTORY_FIELD_CHARS = 30;
+
+struct FileListEntry {
+  NameField name{};        // upper case, blank padded, NUL at the end
+  std::uint32_t size = 0;  // bytes of a file; the number of a drive (1 = A)
+  std::uint8_t kind = KIND_FILE;
+};
+
+struct FileList {
+  std::array<FileListEntry, LIST_CAPACITY> entries{};
+  std::uint16_t count = 0;
+  std::uint16_t top = 0;  // entry shown on the first visible row
+};
+
+// The browser's state for the whole run; a later file box overwrites the
+// listing of an earlier one.
+struct FileBrowser {
+  FileList fileList;
+  // The selected name: 12 blanks after every fresh listing; all NULs before
+  // the first one.
+  NameField fileNameField{};
+  std::array<char, DIRECTORY_FIELD_CHARS> directoryField{};  // no terminator
+  std::uint16_t currentDrive = 1;
+  std::uint16_t driveCount = 1;  // the highest drive number offered
+};
+
+// Lists into `browser.fileList`. A fresh listing (append false) starts with
+// the drive and directory rows, sorted together, and blanks the selected
+// name; every call then adds the files matching `pattern`, sorted among
+// themselves. At most LIST_CAPACITY rows.
+void ListDirectory(FileBrowser& browser, std::string_view pattern, bool append);
+// Sorts entries [first, end) by their 12 name bytes, keeping equal names in
+// their order.
+void SortFileList(FileList& list, std::uint16_t first, std::uint16_t end);
+// The current directory in the 30 characters of `directoryField`: left
+// aligned, or ".." and its last 28 characters when it is longer.
+void FormatCurrentDirectory(FileBrowser& browser);
+
+// True when `name` matches the DOS wildcard `pattern` without regard to
+// letter case: '*' and '?' within the base name and the extension, which
+// are split at the last dot; a name without a dot has an empty extension.
+bool MatchesDosPattern(std::string_view name, std::string_view pattern);
+
+// Changes into a directory picked from the list (a shown name, looked up
+// without regard to case) or "..". False when it failed.
+bool ChangeDirectory(const std::string& name);
+// Selects a drive by number; true only for the one drive this system has.
+bool SelectDrive(std::uint16_t drive);
+// The drive current at start and the highest drive number to offer.
+std::uint16_t StartDriveNumber();
+std::uint16_t CountDrives();
+
+}  // namespace klavonex

@@ -1,0 +1,60 @@
+// Opening boxes: a box of the menu file is laid out once, when it is opened,
+// into a slot of the stack of open boxes. The top box is the one the user
+// works with; drawing (draw_box.h) uses the stored geometry every time.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
+
+#include "klavonex/menu/menu_script.h"
+
+namespace klavonex {
+
+struct Editor;
+
+constexpr std::uint16_t STACK_SLOTS = 256;
+
+// One open box. Opening never clears a slot: the click position and the
+// DOUBLE and OUTSIDE lines keep what the slot held until a click or the next
+// drawing sets them.
+struct OpenBox {
+  std::uint16_t defLine = 0;   // the BOX line
+  std::uint16_t lastLine = 0;  // the definition's last line
+  std::uint16_t row = 0;       // top frame line
+  std::uint16_t column = 0;    // left frame column
+  std::uint16_t height = 0;    // frame lines included
+  std::uint16_t width = 0;     // frame columns included
+  // The entry last clicked in this box; POSITION OLD of the box above
+  // starts from it.
+  std::uint16_t clickColumn = 0;
+  std::uint16_t clickRow = 0;
+  std::int32_t doubleLine = -1;   // set by drawing; -1: none
+  std::int32_t outsideLine = -1;  // set by drawing; -1: none
+  std::uint16_t autoClose = 0;    // 1: closes once the right button is up
+};
+
+struct BoxStack {
+  // Slots 0..depth-1 are open, slot 0 at the bottom.
+  std::array<OpenBox, STACK_SLOTS> boxes{};
+  std::uint16_t depth = 0;  // 0 ends the program
+
+  OpenBox& Top() { return boxes[depth - 1]; }
+  const OpenBox& Top() const { return boxes[depth - 1]; }
+};
+
+// The index into boxIndex of the last definition named `name` (letter case
+// ignored), or -1.
+int FindBox(const MenuScript& script, std::string_view name);
+
+// Lays the definition named `name` out into slot `slot`; never changes the
+// depth. False when there is no such box, a line of it is malformed, it has
+// no content, or it does not fit on the screen (then the size is shown and a
+// key awaited). A failed opening may have changed the slot and the file list.
+bool OpenBoxByName(Editor& editor, std::string_view name, std::uint16_t slot);
+
+// Lays the top box out again in its own slot, which lists a file box's
+// directory afresh.
+void RefreshTopBox(Editor& editor);
+
+}  // namespace klavonex

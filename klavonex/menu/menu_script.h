@@ -1,0 +1,82 @@
+// The menu file: every box, text, entry and action of the editor.
+//
+// KLAVONEX.MNU is read once at start into a MenuScript of significant lines;
+// everything else walks those lines token by token with ReadToken. Lines
+// never change after loading, so a token is a view into its stored line and
+// stays valid for the whole run.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace klavonex {
+
+constexpr char MENU_FILE_NAME[] = "KLAVONEX.MNU";
+// Significant lines are fewer than this; a file reaching it is refused.
+constexpr std::uint16_t MENU_LINE_LIMIT = 2000;
+// Characters kept of one significant line, newline included; longer lines
+// are stored cut to this length.
+constexpr std::size_t MENU_LINE_CHARS = 119;
+// A longer physical line is read as several lines.
+constexpr std::size_t PHYSICAL_LINE_CHARS = 198;
+// BOX lines past this many are not indexed and so never open.
+constexpr std::uint16_t BOX_LIMIT = 256;
+// A box name longer than this never matches.
+constexpr std::size_t BOX_NAME_LIMIT = 91;
+
+// One significant line, from its first non-blank character, with its newline
+// when the file had one.
+struct MenuLine {
+  std::array<char, MENU_LINE_CHARS + 1> text{};  // NUL-terminated
+  std::uint8_t length = 0;
+};
+
+// The loaded menu file; read-only once LoadMenuScript succeeded. Line
+// numbers everywhere are indexes into `lines`.
+struct MenuScript {
+  std::array<MenuLine, MENU_LINE_LIMIT> lines{};
+  std::uint16_t lineCount = 0;
+  // Line numbers of the lines whose first token is BOX, in file order.
+  std::array<std::uint16_t, BOX_LIMIT> boxIndex{};
+  std::uint16_t boxCount = 0;
+
+  // The text of a stored line; empty for a number past the last line, so
+  // that readers find no token there.
+  std::string_view Line(std::size_t number) const {
+    if (number >= lineCount) return {};
+    return std::string_view(lines[number].text.data(), lines[number].length);
+  }
+};
+
+enum MenuLoadResult : std::uint8_t {
+  MENU_LOADED = 0,
+  MENU_CANNOT_OPEN = 1,  // missing or unreadable
+  MENU_TOO_BIG = 2,      // MENU_LINE_LIMIT significant lines or more
+  MENU_TOO_SHORT = 3,    // fewer than 2 significant lines
+};
+
+// Reads the menu file at `path` into `script` (which must be fresh).
+MenuLoadResult LoadMenuScript(MenuScript& script, const std::string& path);
+// The console message for a result; empty when there is none to print.
+const char* MenuLoadMessage(MenuLoadResult result);
+
+// Reads the token of `text` that starts at or after `position` into `token`
+// and returns the position just after it; 0 when no token is left (end of
+// line, a ';' comment, or a quote that is never closed).
+std::uint16_t ReadToken(std::string_view text, std::uint16_t position, std::string_view& token);
+
+// Layout width of a text token in cells: field codes count with their field
+// widths; 0 for the whole text when it holds an unknown or cut-off code.
+std::uint16_t TextWidth(std::string_view token);
+
+// A number of the menu file: optional blanks and sign, then decimal digits
+// up to the first non-digit; no digits give 0. Very long numbers saturate.
+long ParseNumber(std::string_view token);
+
+// True when the two words are equal without regard to ASCII letter case.
+bool SameWord(std::string_view a, std::string_view b);
+
+}  // namespace klavonex

@@ -1,0 +1,112 @@
+#include "klavonex/menu/program.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <new>
+
+#include "klavonex/actions/click_handler.h"
+#include "platform/files.h"
+
+namespace klavonex {
+namespace {
+
+constexpr char NO_DIRECTORY_MESSAGE[] = "ERROR - problem with getcwd command\n";
+constexpr char NO_MEMORY_MESSAGE[] = "\n\nSorry I require more memory to run\n";
+constexpr char NO_MOUSE_MESSAGE[] =
+    "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n";
+constexpr char NO_START_BOX_MESSAGE[] =
+    "ERROR - Menu file 'KLAVONEX.MNU' has no box 'start' that can be opened\n";
+constexpr char START_BOX[] = "start";
+
+void Print(std::FILE* messages, const char* text) {
+  std::fputs(text, messages);
+  std::fflush(messages);
+}
+
+}  // namespace
+
+std::unique_ptr<Editor> StartUp(Console& console, std::FILE* messages) {
+  char* directory = getcwd(nullptr, 0);
+  if (directory == nullptr) {
+    Print(messages, NO_DIRECTORY_MESSAGE);
+    return nullptr;
+  }
+  std::string startDirectory(directory);
+  std::free(directory);
+
+  std::unique_ptr<Editor> editor(new (std::nothrow) Editor(console));
+  if (!editor) {
+    Print(messages, NO_MEMORY_MESSAGE);
+    return nullptr;
+  }
+  editor->startDirectory = std::move(startDirectory);
+  BankReset(editor->bank);
+  editor->browser.currentDrive = StartDriveNumber();
+  editor->browser.driveCount = CountDrives();
+  editor->screen.Clear();
+  return editor;
+}
+
+bool RunEventLoop(Editor& editor) {
+  BoxStack& stack = editor.stack;
+  Console& console = editor.console;
+  MouseState& mouse = editor.mouse;
+
+  // Without `start` nothing could be clicked and the loop would never end.
+  stack.depth = 1;
+  if (!OpenBoxByName(editor, START_BOX, 0)) {
+    stack.depth = 0;
+    return false;
+  }
+
+  while (stack.depth != 0) {
+    for (std::uint16_t i = 0; i < stack.depth; ++i) DrawBox(editor, i);
+    console.FlushScreen(editor.screen);
+
+    // A right press that opened a help box is still held: wait it out.
+    while (mouse.right != 0) console.PollMouse(mouse);
+    console.ShowMouseCursor();
+    for (;;) {
+      console.PollMouse(mouse);
+      if (mouse.right == 0 && stack.Top().autoClose == 1) {
+        --stack.depth;
+        break;
+      }
+      if (mouse.left != 0 || mouse.right != 0) break;
+    }
+    console.HideMouseCursor();
+    if (mouse.left != 0 || mouse.right != 0) HandleClick(editor);
+  }
+  return true;
+}
+
+int RunKlavonex(Console& console, std::FILE* messages) {
+  std::unique_ptr<Editor> editor = StartUp(console, messages);
+  if (!editor) return EXIT_FAILURE;
+  if (!console.ResetMouse()) {
+    Print(messages, NO_MOUSE_MESSAGE);
+    return EXIT_FAILURE;
+  }
+  MenuLoadResult loaded =
+      LoadMenuScript(editor->script, platform::ResolvePathIgnoringCase(MENU_FILE_NAME));
+  if (loaded != MENU_LOADED) {
+    Print(messages, MenuLoadMessage(loaded));
+    return EXIT_FAILURE;
+  }
+
+  console.EnterTextMode();
+  const bool ran = RunEventLoop(*editor);
+  console.RestoreVideo();
+
+  int status = EXIT_SUCCESS;
+  if (!ran) {
+    Print(messages, NO_START_BOX_MESSAGE);
+    status = EXIT_FAILURE;
+  }
+  SelectDrive(StartDriveNumber());
+  if (chdir(editor->startDirectory.c_str()) != 0) status = EXIT_FAILURE;
+  return status;
+}
+
+}  // namespace klavonex

@@ -1,0 +1,29 @@
+// The editor from start to exit: start-up, the event loop, and the program
+// flow around them with its console messages and exit status.
+#pragma once
+
+#include <cstdio>
+#include <memory>
+
+#include "klavonex/menu/editor.h"
+
+namespace klavonex {
+
+// Records the start directory and obtains the editor's state with every
+// table empty and the screen blank. Null, with the message printed on
+// `messages`, when the directory cannot be read or memory is refused.
+std::unique_ptr<Editor> StartUp(Console& console, std::FILE* messages);
+
+// Opens the box `start`, then until no box is open: draws every box, shows
+// the screen, waits for a button and hands the press to HandleClick. False
+// at once when `start` cannot be opened.
+bool RunEventLoop(Editor& editor);
+
+// The whole program, run in the directory that holds KLAVONEX.MNU. Start-up
+// failures print their message before the screen is taken over and give
+// status 1; so does a menu file whose box `start` does not open. The start
+// directory is current again at the end; a failure to get back to it gives
+// status 1 as well.
+int RunKlavonex(Console& console, std::FILE* messages);
+
+}  // namespace klavonex
