@@ -6,9 +6,11 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-                libbenchmark-dev libvterm-dev netpbm
+                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-14-dev
+FUZZ_BUILD   := build-fuzz
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps build build-asan bench clean
+.PHONY: run test deps build build-asan bench fuzz clean
 
 deps:
 	@missing=""; \
@@ -47,5 +49,17 @@ bench: build
 	@for b in $$(find $(BUILD)/bench -name '*_bench' -type f -perm -u+x | sort); do "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD); done; true
 
+# Runs every fuzz target for FUZZ_SECONDS, starting from its seed corpus.
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DPROJECT_FUZZ=ON -DPROJECT_TESTS=OFF -DPROJECT_BENCH=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS)
+	@for f in $$(find $(FUZZ_BUILD)/fuzz -name '*_fuzz' -type f -perm -u+x | sort); do \
+	  name=$$(basename $$f _fuzz); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
+	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/ $(CURDIR)/$(FUZZ_BUILD)/corpus/$$name $(CURDIR)/fuzz/corpus/$$name || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
