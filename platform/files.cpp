@@ -119,6 +119,11 @@ AtomicFileWriter::~AtomicFileWriter() {
   Discard();
 }
 
+bool AtomicFileWriter::Fail(int errorNumber) {
+  if (error_ == 0) error_ = errorNumber != 0 ? errorNumber : EIO;
+  return false;
+}
+
 void AtomicFileWriter::Discard() {
   if (fd_ >= 0) close(fd_);
   fd_ = -1;
@@ -129,20 +134,22 @@ void AtomicFileWriter::Discard() {
 bool AtomicFileWriter::Create(const std::string& target) {
   Discard();
   failed_ = false;
+  error_ = 0;
   target_ = target;
   struct stat st;
   bool exists = stat(target.c_str(), &st) == 0;
-  if (target.empty() || (exists && S_ISDIR(st.st_mode))) return false;
+  if (target.empty()) return Fail(ENOENT);
+  if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
 
   std::size_t slash = target.rfind('/');
   std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
   std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
-  if (base.empty()) return false;
+  if (base.empty()) return Fail(EISDIR);
   std::string pattern = directory + "." + base + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
   fd_ = mkstemp(name.data());
-  if (fd_ < 0) return false;
+  if (fd_ < 0) return Fail(errno);
   temporary_ = name.data();
   fcntl(fd_, F_SETFD, FD_CLOEXEC);
 
@@ -160,14 +167,14 @@ bool AtomicFileWriter::Create(const std::string& target) {
 }
 
 bool AtomicFileWriter::Write(const void* bytes, std::size_t count) {
-  if (fd_ < 0 || failed_) return false;
+  if (fd_ < 0 || failed_) return Fail(EBADF);
   const char* from = static_cast<const char*>(bytes);
   while (count > 0) {
     ssize_t put = write(fd_, from, count);
     if (put < 0 && errno == EINTR) continue;
     if (put <= 0) {
       failed_ = true;
-      return false;
+      return Fail(put < 0 ? errno : ENOSPC);
     }
     from += put;
     count -= static_cast<std::size_t>(put);
@@ -178,12 +185,13 @@ bool AtomicFileWriter::Write(const void* bytes, std::size_t count) {
 bool AtomicFileWriter::Commit() {
   if (fd_ < 0 || failed_) {
     Discard();
-    return false;
+    return Fail(EBADF);
   }
   bool ok = fsync(fd_) == 0;
-  ok = (close(fd_) == 0) && ok;
+  if (!ok) Fail(errno);
+  if (close(fd_) != 0) ok = Fail(errno);
   fd_ = -1;
-  if (ok) ok = rename(temporary_.c_str(), target_.c_str()) == 0;
+  if (ok && rename(temporary_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
   if (ok) {
     temporary_.clear();
   } else {

@@ -62,12 +62,17 @@ class AtomicFileWriter {
   // Flushes, closes and renames over the target. False when any write,
   // the flush, the close or the rename failed; the target is then untouched.
   bool Commit();
+  // The error number (errno) of the first failed step since Create; 0 when
+  // none failed. Lets a caller report why a save failed.
+  int ErrorNumber() const { return error_; }
 
  private:
   void Discard();
+  bool Fail(int errorNumber);
 
   int fd_ = -1;
   bool failed_ = false;
+  int error_ = 0;
   std::string target_;
   std::string temporary_;
 };

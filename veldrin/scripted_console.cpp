@@ -1,0 +1,138 @@
+#include "veldrin/scripted_console.h"
+
+#include <cerrno>
+
+#include "veldrin/keyboard.h"
+
+namespace veldrin {
+
+ScriptedConsole::ScriptedConsole() {
+  for (auto& row : cells_) row.fill(' ');
+}
+
+void ScriptedConsole::QueueKeys(std::string_view codes) {
+  for (char c : codes) script_.push_back(static_cast<std::uint8_t>(c));
+}
+
+void ScriptedConsole::QueueOutputFailure(int errorNumber) {
+  script_.push_back(OUTPUT_FAILURE);
+  script_.push_back(errorNumber);
+}
+
+bool ScriptedConsole::WriteAllowed() {
+  if (status_.state != ConsoleState::OPEN) return false;
+  if (!script_.empty() && script_.front() == OUTPUT_FAILURE) {
+    script_.pop_front();
+    status_.state = ConsoleState::FAILED;
+    status_.errorNumber = script_.front();
+    script_.pop_front();
+    return false;
+  }
+  return true;
+}
+
+void ScriptedConsole::NewRow() {
+  column_ = 1;
+  if (row_ < ROWS) {
+    ++row_;
+    return;
+  }
+  for (int r = 0; r + 1 < ROWS; ++r) cells_[r] = cells_[r + 1];
+  cells_[ROWS - 1].fill(' ');
+}
+
+void ScriptedConsole::Put(char byte) {
+  cells_[row_ - 1][column_ - 1] = byte;
+  if (++column_ > COLUMNS) NewRow();
+}
+
+void ScriptedConsole::ClearScreen() {
+  if (!WriteAllowed()) return;
+  for (auto& row : cells_) row.fill(' ');
+  row_ = 1;
+  column_ = 1;
+  ++clears;
+}
+
+void ScriptedConsole::WriteText(std::string_view text) {
+  if (!WriteAllowed()) return;
+  for (char c : text) Put(c);
+}
+
+void ScriptedConsole::WriteLineEnd() {
+  if (WriteAllowed()) NewRow();
+}
+
+void ScriptedConsole::MoveCursor(int column, int row) {
+  if (!WriteAllowed()) return;
+  if (column >= 1 && column <= COLUMNS) column_ = column;
+  if (row >= 1 && row <= ROWS) row_ = row;
+}
+
+bool ScriptedConsole::NextCode(std::uint8_t& code) {
+  if (status_.state != ConsoleState::OPEN) return false;
+  if (!script_.empty() && script_.front() == OUTPUT_FAILURE) {
+    WriteAllowed();
+    return false;
+  }
+  if (script_.empty()) {
+    ranOutOfKeys = true;
+    status_.state = ConsoleState::FAILED;
+    status_.errorNumber = ENODATA;
+    return false;
+  }
+  code = static_cast<std::uint8_t>(script_.front());
+  script_.pop_front();
+  if (code == KEY_CTRL_C) {
+    status_.state = ConsoleState::BREAK;
+    return false;
+  }
+  return true;
+}
+
+bool ScriptedConsole::ReadKey(std::uint8_t& code) {
+  return NextCode(code);
+}
+
+bool ScriptedConsole::ReadLine(std::string& line) {
+  const int startRow = row_;
+  const int startColumn = column_;
+  LineEditor editor(previousLine_, LINE_INPUT_LIMIT);
+  while (true) {
+    KeyPress key;
+    if (!NextCode(key.code)) return false;
+    if (key.code == 0 && !NextCode(key.scan)) return false;
+    LineEdit edit = editor.Apply(key);
+    if (edit.erased > 0) {
+      int cell = startColumn - 1 + static_cast<int>(editor.typed().size());
+      row_ = startRow + cell / COLUMNS;
+      column_ = cell % COLUMNS + 1;
+      for (std::size_t i = 0; i < edit.erased; ++i) Put(' ');
+      row_ = startRow + cell / COLUMNS;
+      column_ = cell % COLUMNS + 1;
+    }
+    WriteText(edit.appended);
+    if (edit.finished) {
+      line = editor.typed();
+      previousLine_ = line;
+      WriteLineEnd();
+      return status_.state == ConsoleState::OPEN;
+    }
+  }
+}
+
+void ScriptedConsole::ShowBreak() {
+  if (status_.state == ConsoleState::FAILED) return;
+  ++breaksShown;
+  script_.clear();
+  for (char c : std::string_view("^C")) Put(c);
+  NewRow();
+}
+
+std::string ScriptedConsole::RowText(int row) const {
+  std::string text(cells_[row - 1].begin(), cells_[row - 1].end());
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+}  // namespace veldrin
