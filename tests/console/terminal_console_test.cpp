@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -149,6 +150,10 @@ struct MergedClick {
   const char* pressed;  // the state the driver logs for the press
 };
 
+void PrintTo(const MergedClick& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class MergedClicks : public ::testing::TestWithParam<MergedClick> {};
 
 // ncurses turns a press and release that it reads together into one click.
@@ -282,6 +287,10 @@ struct WayOut {
   int status;  // exit status, or 128 + the signal that ended it
 };
 
+void PrintTo(const WayOut& row, std::ostream* out) {
+  *out << row.name;
+}
+
 class WaysOut : public ::testing::TestWithParam<WayOut> {};
 
 TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
@@ -342,6 +351,10 @@ struct NoMouse {
   const char* term;
   const char* redirect;  // applied to the driver by the shell
 };
+
+void PrintTo(const NoMouse& row, std::ostream* out) {
+  *out << row.name;
+}
 
 class NoMouseCases : public ::testing::TestWithParam<NoMouse> {};
 
