@@ -216,30 +216,35 @@ void UseUtf8Locale() {
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 }
 
+// One colour pair per combination; with 8 colours per combination of the
+// base colours, numbered so that light grey on black falls on pair 0, which
+// ncurses fixes as white on black, and the other 63 fit into pairs 1-63.
+short PairFor(Palette palette, int fg, int bg) {
+  switch (palette) {
+    case Palette::SIXTEEN:
+      return static_cast<short>(1 + bg * 16 + fg);
+    case Palette::EIGHT:
+      return static_cast<short>(bg * 8 + (7 - (fg & 7)));
+    case Palette::NONE:
+      break;
+  }
+  return 0;
+}
+
 Palette SetUpColours() {
   if (!has_colors() || start_color() != OK) return Palette::NONE;
-  if (COLORS >= 16 && COLOR_PAIRS > 128) {
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 16; ++fg) {
-        init_pair(static_cast<short>(1 + bg * 16 + fg),
-                  static_cast<short>(TERMINAL_COLOUR[fg & 7] + (fg & 8)), TERMINAL_COLOUR[bg]);
-      }
+  Palette palette = COLORS >= 16 && COLOR_PAIRS > 128  ? Palette::SIXTEEN
+                    : COLORS >= 8 && COLOR_PAIRS >= 64 ? Palette::EIGHT
+                                                       : Palette::NONE;
+  int foregrounds = palette == Palette::SIXTEEN ? 16 : 8;
+  for (int bg = 0; bg < 8 && palette != Palette::NONE; ++bg) {
+    for (int fg = 0; fg < foregrounds; ++fg) {
+      short pair = PairFor(palette, fg, bg);
+      auto bright = static_cast<short>(fg & 8);  // colours 8-15 are the bright ones
+      if (pair != 0) init_pair(pair, TERMINAL_COLOUR[fg & 7] + bright, TERMINAL_COLOUR[bg]);
     }
-    return Palette::SIXTEEN;
   }
-  if (COLORS >= 8 && COLOR_PAIRS >= 64) {
-    // Pair 0 is fixed as light grey on black, the one combination that
-    // would not fit into pairs 1-63.
-    for (int bg = 0; bg < 8; ++bg) {
-      for (int fg = 0; fg < 8; ++fg) {
-        int pair = bg * 8 + (7 - fg);
-        if (pair != 0)
-          init_pair(static_cast<short>(pair), TERMINAL_COLOUR[fg], TERMINAL_COLOUR[bg]);
-      }
-    }
-    return Palette::EIGHT;
-  }
-  return Palette::NONE;
+  return palette;
 }
 
 void DrawCell(const TerminalConsole::State& s, int row, int column, std::uint8_t character,
@@ -247,23 +252,11 @@ void DrawCell(const TerminalConsole::State& s, int row, int column, std::uint8_t
   int fg = attribute & 0x0F;
   int bg = (attribute >> 4) & 0x07;
   attr_t attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
-  short pair = 0;
-  switch (s.palette) {
-    case Palette::SIXTEEN:
-      pair = static_cast<short>(1 + bg * 16 + fg);
-      break;
-    case Palette::EIGHT:
-      pair = static_cast<short>(bg * 8 + (7 - (fg & 7)));
-      if ((fg & 8) != 0) attrs |= A_BOLD;
-      break;
-    case Palette::NONE:
-      if ((fg & 8) != 0) attrs |= A_BOLD;
-      if (bg != 0) attrs |= A_REVERSE;
-      break;
-  }
+  if (s.palette != Palette::SIXTEEN && (fg & 8) != 0) attrs |= A_BOLD;
+  if (s.palette == Palette::NONE && bg != 0) attrs |= A_REVERSE;
   wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(character)), L'\0'};
   cchar_t cell;
-  setcchar(&cell, text, attrs, pair, nullptr);
+  setcchar(&cell, text, attrs, PairFor(s.palette, fg, bg), nullptr);
   // The bottom-right cell reports ERR (the cursor cannot move past it) but is drawn.
   mvwadd_wch(stdscr, row, column, &cell);
 }
@@ -447,6 +440,7 @@ bool TerminalConsole::EnterTextMode() {
   liveState = &s;
   // Ours must be in place before newterm, or ncurses installs its own.
   InstallSignalHandlers(s);
+  // Exit hooks cannot be removed, so one serves the whole process.
   static bool exitHookInstalled = false;
   if (!exitHookInstalled) exitHookInstalled = std::atexit(RestoreAtExit) == 0;
 

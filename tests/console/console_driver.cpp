@@ -8,12 +8,14 @@
 // row 17 "ready pid N"; row 18 a row the benchmark changes; rows 19-24 the
 // log, a ring of numbered lines ("#1 mouse L1 R0 at 5,10", "#2 key 13").
 //
-// Keys with a job instead of a log line: 'q' quits (status 0), 'n' shows a
+// Keys with a job instead of a log line: 'q' quits (status 0), 'e' calls
+// exit(3) without RestoreVideo, as a failing program might, 'n' shows a
 // notice and logs the next key, 'r' changes row 18, 'f' changes every cell.
 #include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "klavonex/console/terminal_console.h"
@@ -121,6 +123,8 @@ int main() {
         case 'q':
           quit = true;
           break;
+        case 'e':
+          std::exit(3);
         case 'n':
           console.ShowNotice("Box too big for the screen");
           log.Add(screen, "key after notice " + std::to_string(console.ReadKey()));

@@ -327,6 +327,7 @@ TEST_P(WaysOut, GiveTheTerminalBackAsItWas) {
 INSTANTIATE_TEST_SUITE_P(Console, WaysOut,
                          ::testing::Values(WayOut{"QuitKey", 0, "q", 0},
                                            WayOut{"CtrlC", 0, "\x03", 128 + SIGINT},
+                                           WayOut{"ExitWithoutRestore", 0, "e", 3},
                                            WayOut{"Sigint", SIGINT, "", 128 + SIGINT},
                                            WayOut{"Sigterm", SIGTERM, "", 128 + SIGTERM},
                                            WayOut{"Sighup", SIGHUP, "", 128 + SIGHUP},
