@@ -54,10 +54,10 @@ IndexMap BuildIndexMap();
 Palette BuildRemappedPalette(const Palette& source);
 
 enum RemapResult : std::uint8_t {
-  REMAP_DONE = 0,           // palette and all 400 lines converted
-  REMAP_NOT_OUR_PICTURE,    // header is not a 960 x 400 PCX: left unchanged
-  REMAP_NO_PALETTE,         // no palette marker where it belongs: left unchanged
-  REMAP_PIXELS_END_EARLY,   // converted, but the pixel data ran out before line 400
+  REMAP_DONE = 0,          // palette and all 400 lines converted
+  REMAP_NOT_OUR_PICTURE,   // header is not a 960 x 400 PCX: left unchanged
+  REMAP_NO_PALETTE,        // no palette marker where it belongs: left unchanged
+  REMAP_PIXELS_END_EARLY,  // converted, but the pixel data ran out before line 400
 };
 
 // A short English name of a result, for test output.
@@ -68,9 +68,45 @@ struct RemapReport {
   std::uint16_t linesDone = 0;  // complete lines walked by the pixel pass
 };
 
-// Converts `picture` (a whole PCX file) in place. Reads and writes only
-// inside the span; the pixel walk stops before the palette marker at the
-// latest, so neither the marker nor the palette is ever taken for pixels.
+// Converts one picture that is handed over in pieces, in file order, so that
+// a picture of any length passes through a small buffer. Whether anything
+// changes is settled up front from the header and the palette trailer.
+//
+// The pixel walk covers the bytes from offset 128 up to, not including, the
+// palette marker at length - 769; a run byte whose value would be the marker
+// ends it. Neither the marker nor the palette is ever taken for pixels.
+class PictureRemapper {
+ public:
+  // `head` holds the file's first bytes (128 of them when there are), and
+  // `trailer` its last bytes (769 of them when there are).
+  PictureRemapper(std::span<const std::uint8_t> head, std::span<const std::uint8_t> trailer,
+                  std::uint64_t length);
+
+  // REMAP_NOT_OUR_PICTURE or REMAP_NO_PALETTE when every byte passes
+  // unchanged; otherwise REMAP_DONE.
+  RemapResult plan() const { return plan_; }
+
+  // Converts the next piece of the file in place.
+  void Convert(std::span<std::uint8_t> piece);
+
+  // The outcome, once every piece has been converted.
+  RemapReport Finish() const;
+
+ private:
+  void WalkPixels(std::span<std::uint8_t> bytes);
+
+  RemapResult plan_ = REMAP_NOT_OUR_PICTURE;
+  std::uint64_t offset_ = 0;  // file offset of the next piece
+  std::uint64_t marker_ = 0;  // offset of the palette marker: the pixel data ends here
+  std::array<std::uint8_t, PALETTE_BYTES> palette_{};  // the converted palette, as bytes
+  IndexMap map_{};
+  // Where the pixel walk stands between pieces.
+  std::uint16_t line_ = 0;
+  unsigned count_ = 0;         // pixels so far in the current line
+  bool runValueNext_ = false;  // the last byte seen was a run byte
+};
+
+// Converts a whole PCX file held in `picture`, in place.
 RemapReport RemapPicture(std::span<std::uint8_t> picture);
 
 }  // namespace tintra
