@@ -178,8 +178,9 @@ bool OpenBoxByName(Editor& editor, std::string_view name, std::uint16_t slot) {
   long row = layout.row < 0 || layout.row > 24 ? 0 : layout.row;
   long column = layout.column < 0 || layout.column > 79 ? 0 : layout.column;
   if (width > SCREEN_COLUMNS || height > SCREEN_ROWS) {
+    // The notice is one line of its own: no line end.
     char notice[64];
-    std::snprintf(notice, sizeof notice, "x %ld   y %ld\n", width, height);
+    std::snprintf(notice, sizeof notice, "x %ld   y %ld", width, height);
     editor.console.ShowNotice(notice);
     editor.console.ReadKey();
     return false;

@@ -1,0 +1,255 @@
+// Drawing boxes: frames, palettes, flowed and placed texts, entry zones and
+// the field codes with their live values.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "tests/menu/editor_fixture.h"
+
+namespace klavonex {
+namespace {
+
+using testing::EditorFixture;
+
+class DrawBoxTest : public EditorFixture {
+ protected:
+  // Opens a single box "b" holding `lines` and draws it.
+  void DrawOne(const std::string& lines) {
+    LoadMenu("BOX b\n" + lines);
+    ASSERT_TRUE(Push("b"));
+    DrawAll();
+  }
+  std::uint8_t Attr(int row, int column) const { return editor->screen.Attribute(row, column); }
+  std::uint8_t Char(int row, int column) const { return editor->screen.Character(row, column); }
+};
+
+TEST_F(DrawBoxTest, DrawsTheTopBoxBrightAndTheOthersDimmed) {
+  LoadMenu(
+      "BOX start\nSIZE 30 10\nTITLE 'Main'\nTEXT 'text'\nENTRY 'Go'\nACTION QUIT\n"
+      "BOX top\nPOSITION 40 0\nTITLE 'Top'\nTEXT 'text'\nENTRY 'Go'\nACTION QUIT\n");
+  ASSERT_TRUE(Push("start"));
+  ASSERT_TRUE(Push("top"));
+  DrawAll();
+  struct Expect {
+    int column;
+    std::uint8_t frame, title, text, entry;
+  };
+  for (Expect e : {Expect{0, 0x78, 0x08, 0x07, 0x48}, Expect{40, 0x1F, 0x0F, 0x0E, 0x4E}}) {
+    EXPECT_EQ(Attr(0, e.column), e.frame);
+    EXPECT_EQ(Attr(1, e.column + 1), e.title);
+    EXPECT_EQ(Attr(2, e.column + 1), e.text);
+    EXPECT_EQ(Attr(3, e.column + 1), e.entry);
+  }
+  // Zones are left for the top box only.
+  ASSERT_EQ(editor->zones.zoneCount, 1);
+  EXPECT_EQ(editor->zones.entryZones[0].column, 41);
+}
+
+TEST_F(DrawBoxTest, DrawsTheFrameAndSeparators) {
+  DrawOne("POSITION 5 2\nSIZE 10 4\nLINE\nTEXT 'x'\n");
+  EXPECT_EQ(Char(2, 5), 0xDA);
+  EXPECT_EQ(Char(2, 14), 0xBF);
+  EXPECT_EQ(Char(5, 5), 0xC0);
+  EXPECT_EQ(Char(5, 14), 0xD9);
+  EXPECT_EQ(Char(2, 9), 0xC4);
+  EXPECT_EQ(Char(4, 5), 0xB3);
+  EXPECT_EQ(Char(3, 5), 0xC3);
+  EXPECT_EQ(Char(3, 14), 0xB4);
+  EXPECT_EQ(Char(3, 10), 0xC4);
+  EXPECT_EQ(Attr(3, 14), 0x1F);
+  EXPECT_EQ(Char(4, 6), 'x');
+  EXPECT_EQ(Char(4, 7), ' ');
+  EXPECT_EQ(Attr(4, 7), 0x0E);  // the interior is blanked in the text colour
+  EXPECT_EQ(Char(6, 5), ' ');
+  EXPECT_EQ(Attr(6, 5), 0x00);  // nothing outside the box
+}
+
+TEST_F(DrawBoxTest, FlowsTextsAndRecordsEntryZones) {
+  DrawOne(
+      "ENTRY 'Load'\nACTION QUIT\nENTRY ADD 'Save'\nACTION QUIT\n"
+      "TEXT CENTER 'mid'\nBLANK 2\nENTRY ADD RIGHT 'R'\nTEXT AT 3 'x'\n");
+  // Width 10: the widest row is "LoadSave".
+  EXPECT_EQ(ScreenText(1, 1, 8), "LoadSave");
+  EXPECT_EQ(ScreenText(2, 1, 8), "  mid   ");
+  EXPECT_EQ(ScreenText(3, 1, 8), "   x   R");
+  ASSERT_EQ(editor->zones.zoneCount, 3);
+  const auto& z = editor->zones.entryZones;
+  EXPECT_EQ((std::array<int, 4>{z[0].row, z[0].column, z[0].width, z[0].line}),
+            (std::array<int, 4>{1, 1, 4, 1}));
+  EXPECT_EQ((std::array<int, 4>{z[1].row, z[1].column, z[1].width, z[1].line}),
+            (std::array<int, 4>{1, 5, 4, 3}));
+  EXPECT_EQ((std::array<int, 3>{z[2].row, z[2].column, z[2].width}), (std::array<int, 3>{3, 8, 1}));
+}
+
+TEST_F(DrawBoxTest, PlacesTextsAtInnerCells) {
+  DrawOne(
+      "POSITION 10 5\nSIZE 12 6\nTEXT AT 3 'x'\nTITLE 'T'\nTEXT AT 1 2 'ab'\n"
+      "TEXT AT 2 'c'\n");
+  EXPECT_EQ(Char(5, 14), 'x');  // before any flowed row: the top frame line
+  EXPECT_EQ(ScreenText(8, 12, 2), "ab");
+  EXPECT_EQ(Char(6, 13), 'c');  // the row of the title
+}
+
+TEST_F(DrawBoxTest, CentresTheTitleOnItsRow) {
+  DrawOne("TITLE 'Wide title'\nTEXT 'x'\nTEXT RIGHT 'r'\nTITLE 'ab'\n");
+  EXPECT_EQ(ScreenText(1, 1, 10), "Wide title");
+  EXPECT_EQ(ScreenText(4, 1, 10), "    ab    ");
+  EXPECT_EQ(Attr(4, 1), 0x0F);
+  EXPECT_EQ(Attr(4, 10), 0x0F);
+  EXPECT_EQ(Char(3, 10), 'r');
+}
+
+TEST_F(DrawBoxTest, MarksEntriesThatNeedAFullBank) {
+  DrawOne("ENTRY 'a'\nIF FULL\nTEXT 'x'\nENTRY 'y'\nIF EMPTY\nENTRY 'z'\nIF FULL\n");
+  ASSERT_EQ(editor->zones.zoneCount, 3);
+  EXPECT_EQ(editor->zones.entryZones[0].needsFullBank, 0);
+  EXPECT_EQ(editor->zones.entryZones[1].needsFullBank, 1);
+  EXPECT_EQ(editor->zones.entryZones[2].needsFullBank, 0);
+  EXPECT_EQ(editor->zones.pendingNeedsFull, 1);  // after the last entry: no effect
+}
+
+TEST_F(DrawBoxTest, RecordsTheOutsideAndDoubleLines) {
+  DrawOne("TITLE 'x'\nOUTSIDE CLOSE\nDOUBLE QUIT\nOUTSIDE QUIT\n");
+  EXPECT_EQ(Top().outsideLine, 4);
+  EXPECT_EQ(Top().doubleLine, 3);
+}
+
+TEST_F(DrawBoxTest, DrawsButDoesNotRecordEntriesPastTheZoneTable) {
+  std::string lines;
+  for (int i = 0; i < 51; ++i) lines += "ENTRY AT " + std::to_string(i) + " 0 'e'\n";
+  DrawOne("SIZE 60 3\nTITLE 'x'\n" + lines);
+  EXPECT_EQ(editor->zones.zoneCount, ZONE_LIMIT);
+  EXPECT_EQ(Char(1, 51), 'e');
+}
+
+TEST_F(DrawBoxTest, DropsCellsOffTheScreen) {
+  DrawOne("TITLE 'ttl'\nTEXT AT -3 0 'zyx'\nTEXT AT 0 24 'far'\n");
+  ASSERT_EQ(Top().height, 24);
+  EXPECT_EQ(Char(1, 0), 'x');  // 'z' and 'y' fell off the left edge
+  EXPECT_EQ(Char(1, 1), 't');
+  EXPECT_EQ(Char(23, 1), 0xC4);  // the text below the screen went nowhere
+}
+
+TEST_F(DrawBoxTest, StopsAtAMalformedLineKeepingWhatWasDrawn) {
+  LoadMenu("BOX b\nTITLE 'x'\nENTRY 'ok'\nACTION QUIT\nBOX c\nTITLE 'y'\n");
+  ASSERT_TRUE(Push("b"));
+  // Drawing reads the lines again: make the box reach a line it cannot draw.
+  Top().lastLine = 5;
+  editor->script.lines[4] = MenuLine{};
+  std::string_view bad = "TEXT ADD";
+  std::copy(bad.begin(), bad.end(), editor->script.lines[4].text.begin());
+  editor->script.lines[4].length = static_cast<std::uint8_t>(bad.size());
+  EXPECT_FALSE(DrawBox(*editor, 0));
+  EXPECT_EQ(editor->zones.zoneCount, 1);
+}
+
+struct TextCase {
+  const char* text;
+  std::uint8_t attribute;
+  const char* shown;
+  std::uint8_t shownAttribute;  // of the first cell
+  int end;                      // column reached, from 10
+};
+
+TEST_F(DrawBoxTest, DrawsTextsWithColourAndCharacterCodes) {
+  LoadMenu("BOX b\nTITLE 'x'\n");
+  editor->zones.palette = TOP_BOX_PALETTE;
+  const TextCase cases[] = {
+      {"'plain'", 0x0E, "plain", 0x0E, 15},
+      {"'a{Xb'", 0x0E, "aXb", 0x0E, 13},  // not a code: only '{' goes
+      {"'{B04Hi'", 0x0E, "Hi", 0x4E, 12},
+      {"'{F15x'", 0x0E, "x", 0x0F, 11},
+      {"'{B16x'", 0x0E, "x", 0x0E, 11},  // above 15: unchanged
+      {"'{B09x'", 0x0E, "x", 0x9E, 11},  // 8..15 set the blink bit
+      {"'{BXyx'", 0x0E, "x", 0x1E, 11},  // frame background
+      {"'{FBzx'", 0x07, "x", 0x0E, 11},  // entry foreground
+      {"'{A065'", 0x0E, "A", 0x0E, 11},
+      {"'{A321'", 0x0E, "A", 0x0E, 11},  // modulo 256
+      {"'ab{'", 0x0E, "ab", 0x0E, 12},
+      {"'a{A06'", 0x0E, "a", 0x0E, 11},   // cut short by the quote: the text ends
+      {"'a{R0", 0x0E, "a", 0x0E, 11},     // cut short by the token's end
+      {"'open", 0x0E, "open", 0x0E, 14},  // never closed: ends with the token
+      {"'ab\"c'", 0x0E, "ab\"c", 0x0E, 14},
+  };
+  for (const TextCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor->screen.Clear();
+    EXPECT_EQ(DrawText(*editor, c.text, 10, 3, c.attribute), c.end);
+    EXPECT_EQ(ScreenText(3, 10, 5), (std::string(c.shown) + "     ").substr(0, 5));
+    EXPECT_EQ(editor->screen.Attribute(3, 10), c.shownAttribute);
+  }
+}
+
+TEST_F(DrawBoxTest, ShowsTheFileListRowsAndTheSelectedName) {
+  LoadMenu("BOX b\nTITLE 'x'\n");
+  FileList& list = editor->browser.fileList;
+  auto add = [&](const char* name, std::uint32_t size, std::uint8_t kind) {
+    FileListEntry& e = list.entries[list.count++];
+    e.name.fill(' ');
+    std::copy(name, name + std::strlen(name), e.name.begin());
+    e.name[12] = '\0';
+    e.size = size;
+    e.kind = kind;
+  };
+  add("..", 0, KIND_DIRECTORY);
+  add("KICK.RAW", 1025, KIND_FILE);
+  add("SNARE.RAW", 0, KIND_FILE);
+  std::copy_n("KICK.RAW    ", 12, editor->browser.fileNameField.begin());
+
+  DrawText(*editor, "'{N0|{S0|{N1|{S1|{C'", 0, 0, 0x17);
+  EXPECT_EQ(ScreenText(0, 0, 60), "..          |          |KICK.RAW    |      2 Kb|KICK.RAW    ");
+  EXPECT_EQ(editor->screen.Attribute(0, 0), 0x14);  // directory rows in red
+  EXPECT_EQ(editor->screen.Attribute(0, 13), 0x17);
+  EXPECT_EQ(editor->screen.Attribute(0, 24), 0x17);
+
+  // Past the list the cells keep their characters and take the colour.
+  editor->screen.Put(5, 3, '#', 0x00);
+  DrawText(*editor, "'{N5{S5'", 3, 5, 0x2F);
+  EXPECT_EQ(Char(5, 3), '#');
+  EXPECT_EQ(Attr(5, 3), 0x2F);
+  EXPECT_EQ(Attr(5, 24), 0x2F);
+  list.top = 2;
+  EXPECT_EQ(DrawText(*editor, "'{N0'", 0, 6, 0x07), 12);
+  EXPECT_EQ(ScreenText(6, 0, 9), "SNARE.RAW");
+}
+
+TEST_F(DrawBoxTest, ShowsSlotSizesAndTheBankTotal) {
+  LoadMenu("BOX b\nTITLE 'x'\n");
+  SampleBank& bank = editor->bank;
+  ASSERT_TRUE(FillPlaceholder(bank, 7));
+  struct Case {
+    std::uint32_t total;
+    const char* shown;
+    std::uint8_t attribute;
+  };
+  for (Case c :
+       {Case{0, "0 Kb", 0x1E}, Case{776192, "758 Kb", 0x1E}, Case{776193, "759 Kb", 0x94}}) {
+    bank.total = c.total;
+    editor->screen.Clear();
+    int end = DrawText(*editor, "'{T'", 0, 0, 0x1E);
+    EXPECT_EQ(end, static_cast<int>(std::strlen(c.shown)));
+    EXPECT_EQ(ScreenText(0, 0, end), c.shown);
+    EXPECT_EQ(Attr(0, 0), c.attribute);
+  }
+  EXPECT_EQ(DrawText(*editor, "'{R07/{R00'", 0, 1, 0x07), 9);
+  EXPECT_EQ(ScreenText(1, 0, 9), "1 Kb/0 Kb");
+}
+
+TEST_F(DrawBoxTest, ShowsTheCurrentDirectory) {
+  LoadMenu("BOX b\nTITLE 'x'\n");
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  char* cwd = getcwd(nullptr, 0);
+  std::string here(cwd);
+  std::free(cwd);
+  EXPECT_EQ(DrawText(*editor, "'{P'", 0, 0, 0x07), 30);
+  std::string expected = here.size() <= 30 ? here + std::string(30 - here.size(), ' ')
+                                           : ".." + here.substr(here.size() - 28);
+  EXPECT_EQ(ScreenText(0, 0, 30), expected);
+}
+
+}  // namespace
+}  // namespace klavonex

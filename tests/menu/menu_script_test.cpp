@@ -1,0 +1,189 @@
+// Reading the menu file: tokens, text widths, numbers, and what loading keeps.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "klavonex/menu/menu_script.h"
+#include "tests/support/pty_terminal.h"
+
+namespace klavonex {
+namespace {
+
+std::vector<std::string> Tokens(std::string_view line) {
+  std::vector<std::string> tokens;
+  std::string_view token;
+  for (std::uint16_t pos = 0; (pos = ReadToken(line, pos, token)) != 0;) {
+    tokens.emplace_back(token);
+  }
+  return tokens;
+}
+
+struct TokenCase {
+  const char* line;
+  std::vector<std::string> tokens;
+};
+
+TEST(ReadToken, WalksALine) {
+  const TokenCase cases[] = {
+      {"TEXT 'a b' ; note\n", {"TEXT", "'a b'"}},
+      {"TEXT 'abc\n", {"TEXT"}},             // never closed
+      {"X \"ab' c\n", {"X", "\"ab'", "c"}},  // either quote closes
+      {"X 'ab\" c\n", {"X", "'ab\"", "c"}},
+      {"A;B ;C\n", {"A;B"}},  // ';' only where a token begins
+      {"ab\tcd  ef\n", {"ab", "cd", "ef"}},
+      {"it's x\n", {"it's", "x"}},  // quotes inside a word are plain
+      {"'' x", {"''", "x"}},
+      {"  \t\n", {}},
+      {"; all comment\n", {}},
+  };
+  for (const TokenCase& c : cases) EXPECT_EQ(Tokens(c.line), c.tokens) << c.line;
+}
+
+TEST(ReadToken, ReturnsThePositionAfterTheTokenAndZeroAtTheEnd) {
+  std::string_view token;
+  EXPECT_EQ(ReadToken("BOX start\n", 0, token), 3);
+  EXPECT_EQ(ReadToken("BOX start\n", 3, token), 9);
+  EXPECT_EQ(token, "start");
+  EXPECT_EQ(ReadToken("BOX start\n", 9, token), 0);
+  EXPECT_EQ(ReadToken("BOX", 3, token), 0);
+  EXPECT_EQ(ReadToken("BOX", 200, token), 0);
+  EXPECT_EQ(ReadToken("", 0, token), 0);
+}
+
+struct WidthCase {
+  const char* text;
+  std::uint16_t width;
+};
+
+TEST(TextWidth, CountsCharactersAndFieldCodes) {
+  const WidthCase cases[] = {
+      {"'Load'", 4},  {"'a b'", 3},       {"\"ab\"", 4},  // a double quote counts
+      {"'{A065'", 1}, {"'{B04Hi'", 2},    {"'{FX0'", 0},  {"'{C'", 12},
+      {"'{N0 '", 13}, {"'{S1'", 10},      {"'{R00'", 10}, {"'{T'", 10},
+      {"'{P'", 30},   {"'Bank: {T'", 16}, {"'a{Xb'", 0},  // unknown code: the whole text measures 0
+      {"'{a'", 0},                                        // code letters are upper case
+      {"'ab{'", 0},                                       // '{' then the closing quote
+      {"'{R0'", 10},  // reaches the closing quote but stays in the token
+      {"'{R0", 0},    // runs past the token
+      {"{", 0},       {"abc", 3},
+  };
+  for (const WidthCase& c : cases) EXPECT_EQ(TextWidth(c.text), c.width) << c.text;
+}
+
+TEST(ParseNumber, ReadsLeadingDigits) {
+  EXPECT_EQ(ParseNumber("12"), 12);
+  EXPECT_EQ(ParseNumber("-3"), -3);
+  EXPECT_EQ(ParseNumber("+7"), 7);
+  EXPECT_EQ(ParseNumber("5x"), 5);
+  EXPECT_EQ(ParseNumber("abc"), 0);
+  EXPECT_EQ(ParseNumber("--1"), 0);
+  EXPECT_EQ(ParseNumber(""), 0);
+  EXPECT_EQ(ParseNumber("99999999999999999999"), 999999999);  // saturates, never overflows
+}
+
+TEST(SameWord, IgnoresLetterCaseOnly) {
+  EXPECT_TRUE(SameWord("box", "BOX"));
+  EXPECT_TRUE(SameWord("Center", "CENTER"));
+  EXPECT_FALSE(SameWord("BOXES", "BOX"));
+  EXPECT_FALSE(SameWord("'start'", "start"));
+}
+
+class LoadMenuScriptTest : public ::testing::Test {
+ protected:
+  MenuLoadResult Load(const std::string& bytes) {
+    script = std::make_unique<MenuScript>();
+    dir.Write("KLAVONEX.MNU", bytes);
+    return LoadMenuScript(*script, dir.File("KLAVONEX.MNU"));
+  }
+  std::vector<std::string> Lines() const {
+    std::vector<std::string> lines;
+    for (std::uint16_t i = 0; i < script->lineCount; ++i) lines.emplace_back(script->Line(i));
+    return lines;
+  }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<MenuScript> script;
+};
+
+std::string ManyLines(int count, const char* ending = "\n") {
+  std::string text;
+  for (int i = 0; i < count; ++i) text += "TEXT 'x'" + std::string(ending);
+  return text;
+}
+
+TEST_F(LoadMenuScriptTest, KeepsFewerThan2000SignificantLines) {
+  EXPECT_EQ(Load(ManyLines(1999) + "; comment\n\n   \nIF\n"), MENU_LOADED);
+  EXPECT_EQ(script->lineCount, 1999);
+  EXPECT_EQ(Load(ManyLines(2000)), MENU_TOO_BIG);
+  std::string exactlyAtTheLimit = ManyLines(2000);
+  exactlyAtTheLimit.pop_back();  // nothing after the 2000th line
+  EXPECT_EQ(Load(exactlyAtTheLimit), MENU_TOO_BIG);
+}
+
+TEST_F(LoadMenuScriptTest, DropsShortBlankAndCommentLines) {
+  ASSERT_EQ(Load("BOX a\n"
+                 "   ; comment after blanks\n"
+                 "\n"
+                 "      \n"
+                 "IF\n"
+                 "LINE\n"
+                 "\t  TITLE 'x'\n"
+                 "abc"),
+            MENU_LOADED);
+  EXPECT_EQ(Lines(), (std::vector<std::string>{"BOX a\n", "LINE\n", "TITLE 'x'\n"}));
+}
+
+TEST_F(LoadMenuScriptTest, ReadsCrLfAndLfAlikeAndStopsAtCtrlZ) {
+  ASSERT_EQ(Load("BOX a\r\nTITLE 'x'\r\n"), MENU_LOADED);
+  std::vector<std::string> crlf = Lines();
+  ASSERT_EQ(Load("BOX a\nTITLE 'x'\n"), MENU_LOADED);
+  EXPECT_EQ(Lines(), crlf);
+  ASSERT_EQ(Load("BOX a\nTITLE 'x'\n\x1A"
+                 "TEXT 'never'\n"),
+            MENU_LOADED);
+  EXPECT_EQ(script->lineCount, 2);
+}
+
+TEST_F(LoadMenuScriptTest, CutsLongLines) {
+  std::string long150 = "TEXT '" + std::string(143, 'a') + "'\n";
+  ASSERT_EQ(Load("BOX a\n" + long150), MENU_LOADED);
+  EXPECT_EQ(script->Line(1), long150.substr(0, MENU_LINE_CHARS));
+  // A physical line past 198 characters is read as two lines.
+  std::string long250 = "TEXT '" + std::string(243, 'b') + "'\n";
+  ASSERT_EQ(Load("BOX a\n" + long250), MENU_LOADED);
+  ASSERT_EQ(script->lineCount, 3);
+  EXPECT_EQ(script->Line(2), long250.substr(PHYSICAL_LINE_CHARS));
+}
+
+TEST_F(LoadMenuScriptTest, RefusesMissingAndShortFiles) {
+  script = std::make_unique<MenuScript>();
+  EXPECT_EQ(LoadMenuScript(*script, dir.File("missing.mnu")), MENU_CANNOT_OPEN);
+  EXPECT_EQ(LoadMenuScript(*script, dir.path()), MENU_CANNOT_OPEN);  // a directory
+  EXPECT_EQ(Load("BOX start\n; nothing else\n"), MENU_TOO_SHORT);
+  EXPECT_EQ(Load(""), MENU_TOO_SHORT);
+}
+
+TEST_F(LoadMenuScriptTest, IndexesBoxLinesUpToTheLimit) {
+  ASSERT_EQ(Load("box start\nBOXES no\nBOX START\n  Box other\nTITLE 'x'\n"), MENU_LOADED);
+  ASSERT_EQ(script->boxCount, 3);
+  EXPECT_EQ(script->boxIndex[0], 0);
+  EXPECT_EQ(script->boxIndex[1], 2);
+  EXPECT_EQ(script->boxIndex[2], 3);
+
+  std::string many;
+  for (int i = 0; i < 300; ++i) many += "BOX b" + std::to_string(i) + "\nTITLE 'x'\n";
+  ASSERT_EQ(Load(many), MENU_LOADED);
+  EXPECT_EQ(script->boxCount, BOX_LIMIT);
+  EXPECT_EQ(script->boxIndex[255], 510);
+}
+
+TEST(MenuLoadMessage, GivesTheConsoleMessages) {
+  EXPECT_STREQ(MenuLoadMessage(MENU_CANNOT_OPEN), "ERROR - Could not open menu file 'test.mnu'\n ");
+  EXPECT_STREQ(MenuLoadMessage(MENU_TOO_BIG), "ERROR - Menu file 'test.mnu' is to big\n");
+  EXPECT_STREQ(MenuLoadMessage(MENU_TOO_SHORT), "");
+  EXPECT_STREQ(MenuLoadMessage(MENU_LOADED), "");
+}
+
+}  // namespace
+}  // namespace klavonex

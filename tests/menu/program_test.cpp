@@ -1,0 +1,252 @@
+// The program flow and the event loop on the scripted console: start-up
+// failures and their messages, the loop's redraws, held right buttons and
+// self-closing help boxes, and the start directory at exit.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "klavonex/menu/program.h"
+#include "tests/menu/editor_fixture.h"
+
+namespace klavonex {
+namespace {
+
+using testing::EditorFixture;
+
+std::string CurrentDirectory() {
+  char* path = getcwd(nullptr, 0);
+  std::string text = path != nullptr ? path : "";
+  std::free(path);
+  return text;
+}
+
+// Runs the whole program in `directory` and keeps what it printed.
+class ProgramTest : public ::testing::Test {
+ protected:
+  ProgramTest() : messages(std::tmpfile()) {}
+  ~ProgramTest() override {
+    std::fclose(messages);
+    if (chdir(testDirectory.c_str()) != 0) std::perror("chdir");
+  }
+  int Run(Console& run) {
+    EXPECT_EQ(chdir(dir.path().c_str()), 0);
+    start = CurrentDirectory();
+    return RunKlavonex(run, messages);
+  }
+  std::string Printed() {
+    std::rewind(messages);
+    std::string text;
+    for (int c; (c = std::fgetc(messages)) != EOF;) text += static_cast<char>(c);
+    return text;
+  }
+
+  std::string testDirectory = CurrentDirectory();
+  testsupport::TempDir dir;
+  std::string start;
+  std::FILE* messages;
+  ScriptedConsole console;
+};
+
+constexpr char QUIT_MENU[] =
+    "BOX start\n"
+    "TITLE 'Editor'\n"
+    "ENTRY 'Quit'\n"
+    "ACTION QUIT\n"
+    "ENTRY 'Into sub'\n"
+    "ACTION OPEN files\n"
+    "BOX files\n"
+    "POSITION 20 5\n"
+    "DIRECTORY *.*\n"
+    "ENTRY '{N0'\n"
+    "ACTION COPY 0\n"
+    "ENTRY '{N1'\n"
+    "ACTION COPY 1\n"
+    "OUTSIDE CLOSE\n";
+
+TEST_F(ProgramTest, QuitEndsTheRunWithTheScreenGivenBack) {
+  dir.Write("KLAVONEX.MNU", QUIT_MENU);
+  console.QueueClick(2, 1);
+  EXPECT_EQ(Run(console), 0);
+  EXPECT_FALSE(console.inTextMode);
+  EXPECT_EQ(console.flushes.size(), 2u);  // the first picture and the pressed entry
+  EXPECT_EQ(Printed(), "");
+}
+
+TEST_F(ProgramTest, RestoresTheStartDirectoryAtExit) {
+  dir.Write("KLAVONEX.MNU", QUIT_MENU);
+  ASSERT_EQ(mkdir(dir.File("SUB").c_str(), 0755), 0);
+  console.QueueClick(3, 1);    // open the file box: "..", SUB
+  console.QueueClick(7, 21);   // SUB: the listing is now of SUB
+  console.QueueClick(20, 70);  // outside: close the file box
+  console.QueueClick(2, 1);    // quit
+  EXPECT_EQ(Run(console), 0);
+  EXPECT_EQ(CurrentDirectory(), start);
+}
+
+// Removes the start directory while the editor runs.
+class VanishingStartConsole : public ScriptedConsole {
+ public:
+  explicit VanishingStartConsole(std::string directory) : directory_(std::move(directory)) {}
+  bool EnterTextMode() override {
+    std::filesystem::remove_all(directory_);
+    return ScriptedConsole::EnterTextMode();
+  }
+
+ private:
+  std::string directory_;
+};
+
+TEST_F(ProgramTest, ReportsAStartDirectoryThatCannotBeRestored) {
+  ASSERT_EQ(mkdir(dir.File("start").c_str(), 0755), 0);
+  dir.Write("start/KLAVONEX.MNU", QUIT_MENU);
+  std::string path = dir.File("start");
+  VanishingStartConsole vanishing(path);
+  vanishing.QueueClick(2, 1);
+  ASSERT_EQ(chdir(path.c_str()), 0);
+  EXPECT_NE(RunKlavonex(vanishing, messages), 0);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* menu;  // null: no menu file
+  bool mouse;
+  const char* printed;
+};
+
+TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
+  const FailureCase cases[] = {
+      {"no menu file", nullptr, true, "ERROR - Could not open menu file 'test.mnu'\n "},
+      {"too short", "BOX start\n", true, ""},
+      {"no mouse", nullptr, false,
+       "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    testsupport::TempDir fresh;
+    std::FILE* out = std::tmpfile();
+    if (c.menu != nullptr) fresh.Write("KLAVONEX.MNU", c.menu);
+    ScriptedConsole quiet;
+    quiet.mousePresent = c.mouse;
+    ASSERT_EQ(chdir(fresh.path().c_str()), 0);
+    EXPECT_EQ(RunKlavonex(quiet, out), 1);
+    EXPECT_FALSE(quiet.inTextMode);
+    EXPECT_TRUE(quiet.flushes.empty());
+    std::rewind(out);
+    std::string printed;
+    for (int ch; (ch = std::fgetc(out)) != EOF;) printed += static_cast<char>(ch);
+    EXPECT_EQ(printed, c.printed);
+    std::fclose(out);
+  }
+}
+
+TEST_F(ProgramTest, RefusesAMenuOf2000Lines) {
+  std::string menu = "BOX start\n";
+  for (int i = 1; i < 2000; ++i) menu += "TEXT 'x'\n";
+  dir.Write("KLAVONEX.MNU", menu);
+  EXPECT_EQ(Run(console), 1);
+  EXPECT_EQ(Printed(), "ERROR - Menu file 'test.mnu' is to big\n");
+}
+
+TEST_F(ProgramTest, FindsTheMenuFileWhateverItsLetterCase) {
+  dir.Write("klavonex.mnu", QUIT_MENU);
+  console.QueueClick(2, 1);
+  EXPECT_EQ(Run(console), 0);
+}
+
+TEST_F(ProgramTest, EndsWithAMessageWhenTheStartBoxDoesNotOpen) {
+  for (const char* menu : {"BOX begin\nTITLE 'x'\n", "BOX start\nLINE\nBOX x\nTITLE 'x'\n"}) {
+    SCOPED_TRACE(menu);
+    dir.Write("KLAVONEX.MNU", menu);
+    std::FILE* before = messages;
+    messages = std::tmpfile();
+    ScriptedConsole fresh;
+    EXPECT_EQ(Run(fresh), 1);
+    EXPECT_FALSE(fresh.inTextMode);
+    EXPECT_EQ(Printed(),
+              "ERROR - Menu file 'KLAVONEX.MNU' has no box 'start' that can be opened\n");
+    EXPECT_EQ(CurrentDirectory(), start);
+    std::fclose(messages);
+    messages = before;
+  }
+}
+
+class EventLoopTest : public EditorFixture {};
+
+// The start box covers the screen, so a closed box leaves nothing behind.
+constexpr char HELP_MENU[] =
+    "BOX start\n"
+    "SIZE 80 25\n"
+    "TITLE 'Main'\n"
+    "ENTRY 'Quit'\n"
+    "ACTION QUIT\n"
+    "HELP quithelp\n"
+    "ENTRY 'Sticky'\n"
+    "ACTION QUIT\n"
+    "HELP stickyhelp\n"
+    "BOX quithelp\n"
+    "POSITION 30 10\n"
+    "AUTOCLOSE\n"
+    "TEXT 'Ends the editor'\n"
+    "BOX stickyhelp\n"
+    "POSITION 30 10\n"
+    "TEXT 'Stays'\n"
+    "OUTSIDE CLOSE\n";
+
+TEST_F(EventLoopTest, ShowsAnAutoCloseHelpBoxWhileTheRightButtonIsHeld) {
+  LoadMenu(HELP_MENU);
+  console.QueueMouse(2, 1, false, true);  // right press on Quit
+  console.QueueMouse(2, 1, false, true);  // still held
+  console.QueueMouse(2, 1, false, true);
+  console.QueueMouse(2, 1, false, false);  // released
+  console.QueueMouse(2, 1, false, false);  // the next poll finds it released: the box goes
+  console.QueueClick(2, 1);                // now quit
+  EXPECT_TRUE(RunEventLoop(*editor));
+  ASSERT_EQ(console.flushes.size(), 4u);
+  auto shows = [](const ScreenBuffer& screen, int row, int column, char c) {
+    return screen.Character(row, column) == static_cast<std::uint8_t>(c);
+  };
+  EXPECT_FALSE(shows(console.flushes[0], 11, 31, 'E'));
+  EXPECT_TRUE(shows(console.flushes[1], 11, 31, 'E'));   // while held
+  EXPECT_FALSE(shows(console.flushes[2], 11, 31, 'E'));  // after release, no action ran
+  EXPECT_EQ(console.clicks, 1);                          // only the left click sounded
+  EXPECT_EQ(console.pointerShown, console.pointerHidden);
+}
+
+TEST_F(EventLoopTest, KeepsAHelpBoxWithoutAutoCloseAfterRelease) {
+  LoadMenu(HELP_MENU);
+  console.QueueMouse(3, 1, false, true);  // right press on Sticky
+  console.QueueMouse(3, 1, false, false);
+  console.QueueClick(11, 31);  // on the help text: nothing happens
+  console.QueueClick(0, 0);    // outside the help box: its OUTSIDE line closes it
+  console.QueueClick(2, 1);
+  EXPECT_TRUE(RunEventLoop(*editor));
+  ASSERT_EQ(console.flushes.size(), 5u);
+  EXPECT_EQ(console.flushes[2].Character(11, 31), 'S');
+  EXPECT_NE(console.flushes[3].Character(11, 31), 'S');
+}
+
+TEST_F(EventLoopTest, RedrawsAfterAClickThatChangesNothing) {
+  LoadMenu(HELP_MENU);
+  console.QueueClick(20, 60);               // off every entry
+  console.QueueClick(1, 2);                 // on the title
+  console.QueueMouse(20, 60, false, true);  // right press off any entry
+  console.QueueMouse(20, 60, false, false);
+  console.QueueClick(2, 1);
+  EXPECT_TRUE(RunEventLoop(*editor));
+  EXPECT_EQ(console.flushes.size(), 5u);
+  EXPECT_EQ(console.flushes[3].bytes, console.flushes[0].bytes);
+}
+
+TEST_F(EventLoopTest, ClosesAnAutoCloseBoxThatReachesTheTopWithTheButtonUp) {
+  LoadMenu("BOX start\nAUTOCLOSE\nTITLE 'x'\n");
+  EXPECT_TRUE(RunEventLoop(*editor));
+  EXPECT_EQ(editor->stack.depth, 0);
+  EXPECT_EQ(console.flushes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace klavonex
