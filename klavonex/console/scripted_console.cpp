@@ -20,7 +20,9 @@ void ScriptedConsole::QueueKeys(const std::string& keys) {
   for (char k : keys) keys_.push_back(static_cast<std::uint8_t>(k));
 }
 
-void ScriptedConsole::FlushScreen(const ScreenBuffer& screen) { flushes.push_back(screen); }
+void ScriptedConsole::FlushScreen(const ScreenBuffer& screen) {
+  flushes.push_back(screen);
+}
 
 void ScriptedConsole::PollMouse(MouseState& mouse) {
   if (!mouse_.empty()) {
