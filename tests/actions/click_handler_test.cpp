@@ -226,13 +226,6 @@ TEST_F(ClickTest, PushBoxFailsOnAFullStack) {
 // A file box over a real directory.
 class FileBoxTest : public ClickTest {
  protected:
-  FileBoxTest() {
-    char* cwd = getcwd(nullptr, 0);
-    previous = cwd;
-    std::free(cwd);
-  }
-  ~FileBoxTest() override { EXPECT_EQ(chdir(previous.c_str()), 0); }
-
   void OpenFileBox(const std::string& doubleLine) {
     dir.Write("menu/KLAVONEX.MNU",
               "BOX start\nSIZE 80 25\nTITLE 'Main'\nENTRY 'Files'\nACTION OPEN files\n"
@@ -264,8 +257,6 @@ class FileBoxTest : public ClickTest {
     dir.Write("data/snare.raw", "s");
     dir.Write("data/Sub/deep.raw", "d");
   }
-
-  std::string previous;
 };
 
 TEST_F(FileBoxTest, SelectsAFileAndPerformsTheDoubleLineOnASecondPick) {

@@ -3,6 +3,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <memory>
 #include <string>
@@ -15,7 +18,18 @@ namespace klavonex::testing {
 
 class EditorFixture : public ::testing::Test {
  protected:
-  EditorFixture() : editor(std::make_unique<Editor>(console)) { editor->screen.Clear(); }
+  EditorFixture() : editor(std::make_unique<Editor>(console)) {
+    editor->screen.Clear();
+    char* cwd = getcwd(nullptr, 0);
+    if (cwd != nullptr) previousDirectory = cwd;
+    std::free(cwd);
+  }
+  // Tests may change directory; the next one starts where this one did.
+  ~EditorFixture() override {
+    if (!previousDirectory.empty() && chdir(previousDirectory.c_str()) != 0) {
+      ADD_FAILURE() << "cannot return to " << previousDirectory;
+    }
+  }
 
   // Loads `menu` as the menu file; the test fails when it does not load.
   void LoadMenu(const std::string& menu) {
@@ -48,6 +62,7 @@ class EditorFixture : public ::testing::Test {
   ScriptedConsole console;
   std::unique_ptr<Editor> editor;
   testsupport::TempDir dir;
+  std::string previousDirectory;
 };
 
 }  // namespace klavonex::testing
