@@ -256,7 +256,7 @@ bool KeyDecoder::DecodeEscape(bool resolve) {
     return lone_escape();
   }
   const char final = pending_[i];
-  std::string_view body(pending_.data() + 2, i - 2);
+  const std::string body = pending_.substr(2, i - 2);
   pending_.erase(0, i + (final >= 0x40 && final <= 0x7E ? 1 : 0));
   if (final < 0x40 || final > 0x7E) return true;                       // malformed: dropped
   if (!body.empty() && (body[0] < '0' || body[0] > ';')) return true;  // private: dropped

@@ -11,24 +11,34 @@ ScriptedConsole::ScriptedConsole() {
 }
 
 void ScriptedConsole::QueueKeys(std::string_view codes) {
-  for (char c : codes) script_.push_back(static_cast<std::uint8_t>(c));
+  for (char c : codes) script_.push_back(Step{Step::KEY, static_cast<std::uint8_t>(c), {}});
 }
 
 void ScriptedConsole::QueueOutputFailure(int errorNumber) {
-  script_.push_back(OUTPUT_FAILURE);
-  script_.push_back(errorNumber);
+  script_.push_back(Step{Step::OUTPUT_FAILURE, errorNumber, {}});
+}
+
+void ScriptedConsole::QueueAction(std::function<void()> action) {
+  script_.push_back(Step{Step::ACTION, 0, std::move(action)});
 }
 
 bool ScriptedConsole::WriteAllowed() {
   if (status_.state != ConsoleState::OPEN) return false;
-  if (!script_.empty() && script_.front() == OUTPUT_FAILURE) {
-    script_.pop_front();
+  if (!script_.empty() && script_.front().kind == Step::OUTPUT_FAILURE) {
     status_.state = ConsoleState::FAILED;
-    status_.errorNumber = script_.front();
+    status_.errorNumber = script_.front().value;
     script_.pop_front();
     return false;
   }
   return true;
+}
+
+void ScriptedConsole::RunActions() {
+  while (!script_.empty() && script_.front().kind == Step::ACTION) {
+    std::function<void()> action = std::move(script_.front().action);
+    script_.pop_front();
+    action();
+  }
 }
 
 void ScriptedConsole::NewRow() {
@@ -70,8 +80,9 @@ void ScriptedConsole::MoveCursor(int column, int row) {
 }
 
 bool ScriptedConsole::NextCode(std::uint8_t& code) {
+  RunActions();
   if (status_.state != ConsoleState::OPEN) return false;
-  if (!script_.empty() && script_.front() == OUTPUT_FAILURE) {
+  if (!script_.empty() && script_.front().kind == Step::OUTPUT_FAILURE) {
     WriteAllowed();
     return false;
   }
@@ -81,7 +92,7 @@ bool ScriptedConsole::NextCode(std::uint8_t& code) {
     status_.errorNumber = ENODATA;
     return false;
   }
-  code = static_cast<std::uint8_t>(script_.front());
+  code = static_cast<std::uint8_t>(script_.front().value);
   script_.pop_front();
   if (code == KEY_CTRL_C) {
     status_.state = ConsoleState::BREAK;

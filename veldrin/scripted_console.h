@@ -6,6 +6,7 @@
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,9 @@ class ScriptedConsole : public Console {
   void QueueKeys(std::string_view codes);
   // Makes the first write after the keys queued so far fail with `errorNumber`.
   void QueueOutputFailure(int errorNumber);
+  // Runs `action` when the dialogue has used the keys queued so far and
+  // waits for the next one, e.g. to change a file while the dialogue runs.
+  void QueueAction(std::function<void()> action);
 
   void ClearScreen() override;
   void WriteText(std::string_view text) override;
@@ -48,17 +52,22 @@ class ScriptedConsole : public Console {
   bool ranOutOfKeys = false;
 
  private:
-  static constexpr int OUTPUT_FAILURE = -1;
+  struct Step {
+    enum Kind : std::uint8_t { KEY, OUTPUT_FAILURE, ACTION } kind = KEY;
+    int value = 0;  // the key code, or the errno of OUTPUT_FAILURE
+    std::function<void()> action;
+  };
 
   bool NextCode(std::uint8_t& code);
   bool WriteAllowed();
+  void RunActions();
   void Put(char byte);
   void NewRow();
 
   std::array<std::array<char, COLUMNS>, ROWS> cells_{};
   int row_ = 1;
   int column_ = 1;
-  std::deque<int> script_;  // key codes, or OUTPUT_FAILURE followed by its errno
+  std::deque<Step> script_;
   std::string previousLine_;
   ConsoleStatus status_;
 };

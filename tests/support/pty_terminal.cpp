@@ -192,6 +192,13 @@ CellView PtyTerminal::Cell(int row, int column) const {
   return view;
 }
 
+void PtyTerminal::CursorPosition(int& row, int& column) const {
+  VTermPos pos{};
+  vterm_state_get_cursorpos(vterm_obtain_state(vt_), &pos);
+  row = pos.row;
+  column = pos.col;
+}
+
 std::string PtyTerminal::RowText(int row) const {
   std::string out;
   for (int c = 0; c < columns_; ++c) {

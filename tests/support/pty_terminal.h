@@ -58,6 +58,8 @@ class PtyTerminal {
   std::string ScreenText() const;  // all rows joined with '\n'
   bool ScreenContains(const std::string& text) const;
   CellView Cell(int row, int column) const;
+  // Where the cursor is, 0-based like Cell.
+  void CursorPosition(int& row, int& column) const;
 
   void SendBytes(const std::string& bytes);
   // Mouse through libvterm, encoded in the mode the program asked for.

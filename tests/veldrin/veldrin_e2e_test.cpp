@@ -1,0 +1,280 @@
+// The real program in a pseudo-terminal read by libvterm: what the user
+// sees, what the keys do, and what is left in the batch files and the
+// terminal afterwards.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+
+#include "tests/support/pty_terminal.h"
+#include "tests/veldrin/test_config.h"
+
+namespace veldrin {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string Trimmed(std::string text) {
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+std::string Repeat(const std::string& piece, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += piece;
+  return out;
+}
+
+class VeldrinTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directory(dir.File("BATCH"));
+    dir.Write("BATCH/MODEMRX.BAT", oldAnswer);
+    dir.Write("BATCH/MODEMTX.BAT", oldOriginate);
+  }
+
+  bool Start() { return term.Start({VELDRIN_BINARY}, dir.path()); }
+
+  bool FilesUntouched() const {
+    return dir.Read("BATCH/MODEMRX.BAT") == oldAnswer &&
+           dir.Read("BATCH/MODEMTX.BAT") == oldOriginate;
+  }
+
+  int ExitStatus() {
+    int status = -1;
+    EXPECT_TRUE(term.WaitForExit(status));
+    return status;
+  }
+
+  testsupport::TempDir dir;
+  const std::string oldAnswer = BatchText(TypicalValues(), true);
+  const std::string oldOriginate = BatchText(TypicalValues(), false);
+  testsupport::PtyTerminal term;
+};
+
+TEST_F(VeldrinTest, FirstScreen) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
+  const std::string rows[] = {
+      "Tarvo Modem Setup Utility v.0.1α (C) 1996 The Tarvo Team",
+      Repeat("─", 79),
+      "Current configuration",
+      Repeat("─", 25),
+      "Modemname...............: STANDARD 14400 MODEM",
+      "Init string.............: ATZ",
+      "Answer command..........: ATA",
+      "Originate command.......: ATDT",
+      "Telephone number........: 555",
+      "Machine to modem speed..: 9600 baud",
+      "COM port I/O address....: 3F8",
+      "COM port IRQ number.....: 4",
+      Repeat("─", 25),
+      "Do you wish to change these settings (y/N) ?",
+  };
+  for (int r = 0; r < 14; ++r) EXPECT_EQ(Trimmed(term.RowText(r)), rows[r]) << "row " << r;
+  int row = 0;
+  int column = 0;
+  term.CursorPosition(row, column);
+  EXPECT_EQ(row, 13);
+  EXPECT_EQ(column, 45);
+
+  term.SendBytes("n");
+  EXPECT_EQ(ExitStatus(), 0);
+  // The dialogue stays on the screen.
+  EXPECT_EQ(Trimmed(term.RowText(13)), rows[13]);
+  EXPECT_TRUE(FilesUntouched());
+}
+
+TEST_F(VeldrinTest, DecliningLeavesBothFilesUntouched) {
+  // Arrow, F1, Esc and a letter first: they change nothing.
+  for (const std::string answer : {"n", "N", "\r"}) {
+    testsupport::PtyTerminal run;
+    ASSERT_TRUE(run.Start({VELDRIN_BINARY}, dir.path()));
+    ASSERT_TRUE(run.WaitForText("(y/N) ?"));
+    run.SendBytes("\x1b[A\x1bOP\x1bx");
+    run.Settle(100);
+    EXPECT_EQ(Trimmed(run.RowText(13)), "Do you wish to change these settings (y/N) ?");
+    run.SendBytes(answer);
+    int status = -1;
+    ASSERT_TRUE(run.WaitForExit(status));
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(FilesUntouched());
+  }
+}
+
+TEST_F(VeldrinTest, EditingEveryKindOfSettingThenQRewritesBothFiles) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
+  term.SendBytes("y");
+  ASSERT_TRUE(term.WaitForText("press Q to end editing"));
+  term.SendBytes("\x1b[B8");  // ignored
+
+  struct Edit {
+    std::string key;
+    std::string prompt;
+    std::string keys;
+    std::string menuLine;  // the item once the menu is drawn again
+  };
+  const Edit edits[] = {
+      // A command string: one typed backslash is stored doubled, shown single.
+      {"1", "Enter new Init string..: ", "at\\n\r", "1) Init string.............: AT\\N"},
+      // Backspace while typing.
+      {"3", "Enter new Originate command..: ", "atdp\x7ft\r", "3) Originate command.......: ATDT"},
+      // Ctrl-D copies from the line typed before ("atdt").
+      {"2", "Enter Answer command....: ",
+       "\x04\x04"
+       "a\r",
+       "2) Answer command..........: ATA"},
+      // Ctrl-A clears; a Nordic letter is kept, a character code page 865
+      // lacks is dropped; the number keeps a single backslash.
+      {"4", "Enter new Telephone number..: ",
+       "999\x01"
+       "0,555\\1234æ€\r",
+       "4) Telephone number........: 0,555\\1234Æ"},
+      // Cut at five characters.
+      {"5", "Enter new Machine to modem speed..: ", "1920000\r",
+       "5) Machine to modem speed..: 19200 baud"},
+      // An empty line empties the setting.
+      {"6", "Enter new COM port I/O address....: ", "\r", "6) COM port I/O address....:"},
+      {"7", "Enter new COM port IRQ number..: ", "3\r", "7) COM port IRQ number.....: 3"},
+  };
+  for (const Edit& e : edits) {
+    term.SendBytes(e.key);
+    ASSERT_TRUE(term.WaitForText(e.prompt)) << e.key;
+    term.SendBytes(e.keys);
+    ASSERT_TRUE(term.WaitForText(e.menuLine)) << e.key;
+  }
+  EXPECT_TRUE(FilesUntouched());
+  term.SendBytes("q");
+  EXPECT_EQ(ExitStatus(), 0);
+
+  const ConfigValues expected = {.modemName = "STANDARD 14400 MODEM",
+                                 .speed = "19200",
+                                 .portAddress = "",
+                                 .portIrq = "3",
+                                 .initString = "AT\\\\N",
+                                 .answerCommand = "ATA",
+                                 .originateCommand = "ATDT",
+                                 .telephoneNumber = "0,555\\1234\x92"};
+  EXPECT_EQ(dir.Read("BATCH/MODEMRX.BAT"), BatchText(expected, true));
+  EXPECT_EQ(dir.Read("BATCH/MODEMTX.BAT"), BatchText(expected, false));
+  EXPECT_NE(dir.Read("BATCH/MODEMTX.BAT")
+                .find("\r\nSET NETINFO=-M_P -M_I3 -M_B19200 -M_DAT\\\\N\\R\\2ATDT0,555\\1234\x92"
+                      "\\R\\0\\2\r\n"),
+            std::string::npos);
+}
+
+TEST_F(VeldrinTest, TheTypedLineStartsUnderTheCurrentValue) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
+  term.SendBytes("y");
+  ASSERT_TRUE(term.WaitForText("press Q"));
+  term.SendBytes("5");
+  ASSERT_TRUE(term.WaitForText("Enter new Machine to modem speed..: "));
+  term.SendBytes("14400");
+  ASSERT_TRUE(term.WaitForText("speed..: 14400"));
+  EXPECT_EQ(Trimmed(term.RowText(12)),
+            "Enter the speed at which your machine should communicate with your modem.");
+  EXPECT_EQ(Trimmed(term.RowText(13)),
+            "Even though your modem have greater speeds, the recommended speed is 9600");
+  EXPECT_EQ(Trimmed(term.RowText(15)), "Current Machine to modem speed....: 9600");
+  EXPECT_EQ(Trimmed(term.RowText(16)), "Enter new Machine to modem speed..: 14400");
+  term.SendBytes("\x7f\x7f\x7f");
+  ASSERT_TRUE(term.WaitUntil([&] { return Trimmed(term.RowText(16)).ends_with(": 14"); }));
+  int row = 0;
+  int column = 0;
+  term.CursorPosition(row, column);
+  EXPECT_EQ(row, 16);
+  EXPECT_EQ(column, 38);
+}
+
+TEST_F(VeldrinTest, CtrlCAtTheInputPromptKeepsTheOldFiles) {
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
+  term.SendBytes("y");
+  ASSERT_TRUE(term.WaitForText("press Q"));
+  term.SendBytes("7");
+  ASSERT_TRUE(term.WaitForText("IRQ number..: "));
+  term.SendBytes("5\r");
+  ASSERT_TRUE(term.WaitForText("7) COM port IRQ number.....: 5"));
+  term.SendBytes("5");
+  ASSERT_TRUE(term.WaitForText("speed..: "));
+  term.SendBytes("12");
+  ASSERT_TRUE(term.WaitForText("speed..: 12"));
+  term.SendBytes("\x03");
+  EXPECT_EQ(ExitStatus(), 255);
+  EXPECT_EQ(Trimmed(term.RowText(16)), "Enter new Machine to modem speed..: 12^C");
+  EXPECT_TRUE(FilesUntouched());
+}
+
+TEST_F(VeldrinTest, BreakSignalsEndTheProgramLikeCtrlC) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    for (bool atInputPrompt : {false, true}) {
+      testsupport::PtyTerminal run;
+      ASSERT_TRUE(run.Start({VELDRIN_BINARY}, dir.path()));
+      ASSERT_TRUE(run.WaitForText("(y/N) ?"));
+      if (atInputPrompt) {
+        run.SendBytes("y");
+        ASSERT_TRUE(run.WaitForText("press Q"));
+        run.SendBytes("1");
+        ASSERT_TRUE(run.WaitForText("Init string..: "));
+      }
+      run.SendSignal(signal);
+      int status = -1;
+      ASSERT_TRUE(run.WaitForExit(status));
+      EXPECT_EQ(status, 255) << signal;
+      EXPECT_TRUE(run.ScreenContains(atInputPrompt ? "string..: ^C" : "(y/N) ? ^C")) << signal;
+      EXPECT_TRUE(FilesUntouched()) << signal;
+    }
+  }
+}
+
+TEST_F(VeldrinTest, TheTerminalIsRestoredOnEveryWayOut) {
+  struct Case {
+    const char* name;
+    std::string keys;
+    int status;
+  };
+  const Case cases[] = {
+      {"declined", "n", 0},
+      {"written", "yq", 0},
+      {"Ctrl-C", "y1ab\x03", 255},
+  };
+  const std::string script = std::string("before=$(stty -g); '") + VELDRIN_BINARY +
+                             "'; status=$?; if [ \"$(stty -g)\" = \"$before\" ]; then echo "
+                             "\"RESTORED $status\"; else echo \"CHANGED $status\"; fi";
+  for (const Case& c : cases) {
+    testsupport::PtyTerminal run;
+    ASSERT_TRUE(run.Start({"/bin/sh", "-c", script}, dir.path()));
+    ASSERT_TRUE(run.WaitForText("(y/N) ?")) << c.name;
+    for (char key : c.keys) {
+      run.SendBytes(std::string(1, key));
+      run.Pump(20);
+    }
+    EXPECT_TRUE(run.WaitForText("RESTORED " + std::to_string(c.status))) << c.name << "\n"
+                                                                         << run.ScreenText();
+  }
+}
+
+TEST_F(VeldrinTest, AMissingFileIsReportedOnRowFour) {
+  fs::remove(dir.File("BATCH/MODEMRX.BAT"));
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(ExitStatus(), 1);
+  EXPECT_EQ(Trimmed(term.RowText(2)), "Reading current configuration...");
+  EXPECT_EQ(Trimmed(term.RowText(3)), "VELDRIN - Error: Cannot open BATCH\\MODEMRX.BAT");
+  EXPECT_EQ(dir.Read("BATCH/MODEMTX.BAT"), oldOriginate);
+}
+
+TEST_F(VeldrinTest, FileBytesAreShownAsCodePageCharactersNeverAsControls) {
+  // A bell, an escape sequence that would clear the screen, and ø and Å.
+  dir.Write("BATCH/MODEMRX.BAT", "REM MODEMNAME N\x9BRD\x07\x1b[2J\x8F\r\n");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
+  EXPECT_EQ(Trimmed(term.RowText(4)), "Modemname...............: NøRD•←[2JÅ");
+  EXPECT_EQ(Trimmed(term.RowText(0)), "Tarvo Modem Setup Utility v.0.1α (C) 1996 The Tarvo Team");
+  term.SendBytes("n");
+  EXPECT_EQ(ExitStatus(), 0);
+}
+
+}  // namespace
+}  // namespace veldrin
