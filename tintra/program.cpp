@@ -1,7 +1,6 @@
 #include "tintra/program.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -18,8 +17,7 @@ namespace {
 // picture can compress to more than the 393216 bytes it takes unpacked.
 constexpr std::size_t PIECE_BYTES = 128 * 1024;
 
-const char* const BANNER =
-    "\nTarvo Plus Colour Remapper V1.0 tintra - palette remapper for Linux\n\n";
+const char* const BANNER = "\nTarvo Plus Colour Remapper V1.0 tintra - palette remapper\n\n";
 
 // Reads `count` bytes at `offset` into `bytes`; false on a short read.
 bool ReadExactly(const platform::InputFile& file, std::uint64_t offset, std::size_t count,

@@ -82,10 +82,6 @@ class PictureRemapper {
   PictureRemapper(std::span<const std::uint8_t> head, std::span<const std::uint8_t> trailer,
                   std::uint64_t length);
 
-  // REMAP_NOT_OUR_PICTURE or REMAP_NO_PALETTE when every byte passes
-  // unchanged; otherwise REMAP_DONE.
-  RemapResult plan() const { return plan_; }
-
   // Converts the next piece of the file in place.
   void Convert(std::span<std::uint8_t> piece);
 
@@ -95,6 +91,8 @@ class PictureRemapper {
  private:
   void WalkPixels(std::span<std::uint8_t> bytes);
 
+  // REMAP_DONE when the picture is converted; otherwise every byte passes
+  // through unchanged.
   RemapResult plan_ = REMAP_NOT_OUR_PICTURE;
   std::uint64_t offset_ = 0;  // file offset of the next piece
   std::uint64_t marker_ = 0;  // offset of the palette marker: the pixel data ends here

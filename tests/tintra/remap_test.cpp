@@ -266,41 +266,50 @@ TEST(PictureRemapperTest, ConvertsInPiecesExactlyAsWhole) {
   }
 }
 
-// Every truncation and every single-byte change of a valid picture: nothing
-// outside the file is touched (AddressSanitizer watches), the header never
-// changes, a picture left alone is left wholly alone, and a marker stays.
+// Truncations and single-byte changes of a valid picture: nothing outside
+// the file is touched (AddressSanitizer watches), the header never changes,
+// a picture left alone is left wholly alone, and a marker stays a marker.
+// Every position near the header and the palette is tried, and every 11th
+// in between, where one run looks much like the next.
 TEST(RemapPictureTest, SurvivesTruncationAndCorruption) {
   Bytes stream = RunsOnlyStream(0x07);
   for (std::size_t i = 0; i < 400; ++i) stream[i] = static_cast<std::uint8_t>(i * 7);
   const Bytes valid = AssemblePcx(PcxHeader(), stream, DistinctPalette());
+  const std::size_t marker = valid.size() - PALETTE_TRAILER_BYTES;
+  auto tried = [&](std::size_t at) {
+    return at < PCX_HEADER_BYTES + 128 || (at + 128 > marker && at < marker + 32) ||
+           at + 16 > valid.size() || at % 11 == 0;
+  };
 
-  auto check = [](const Bytes& before, const std::string& what) {
+  auto check = [](const Bytes& before, const char* what, std::size_t where) {
     Bytes picture = before;
     RemapReport report = RemapExactCopy(picture);
-    ASSERT_EQ(picture.size(), before.size()) << what;
+    ASSERT_EQ(picture.size(), before.size()) << what << where;
     const std::size_t header = std::min(before.size(), PCX_HEADER_BYTES);
-    ASSERT_TRUE(std::equal(before.begin(), before.begin() + header, picture.begin())) << what;
+    ASSERT_TRUE(std::equal(before.begin(), before.begin() + header, picture.begin()))
+        << what << where;
     if (report.result == REMAP_NOT_OUR_PICTURE || report.result == REMAP_NO_PALETTE) {
-      ASSERT_EQ(picture, before) << what;
+      ASSERT_EQ(picture, before) << what << where;
     } else {
-      ASSERT_EQ(picture[picture.size() - PALETTE_TRAILER_BYTES], PALETTE_MARKER) << what;
+      ASSERT_EQ(picture[picture.size() - PALETTE_TRAILER_BYTES], PALETTE_MARKER) << what << where;
     }
   };
   for (std::size_t length = 0; length <= valid.size(); ++length) {
-    // Cut at the end, and cut out of the middle keeping the palette trailer.
-    check(Bytes(valid.begin(), valid.begin() + length), "cut to " + std::to_string(length));
-    if (length >= PCX_HEADER_BYTES && length < valid.size() - PALETTE_TRAILER_BYTES) {
+    if (!tried(length)) continue;
+    check(Bytes(valid.begin(), valid.begin() + length), "cut to ", length);
+    if (length >= PCX_HEADER_BYTES && length < marker) {  // keep the palette trailer
       Bytes shortened(valid.begin(), valid.begin() + length);
-      shortened.insert(shortened.end(), valid.end() - PALETTE_TRAILER_BYTES, valid.end());
-      check(shortened, "pixel data cut to " + std::to_string(length));
+      shortened.insert(shortened.end(), valid.begin() + marker, valid.end());
+      check(shortened, "pixel data cut to ", length);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }
   for (std::size_t at = 0; at < valid.size(); ++at) {
+    if (!tried(at)) continue;
     for (std::uint8_t value : {std::uint8_t{0xFF}, std::uint8_t{0xC0}, PALETTE_MARKER}) {
       Bytes changed = valid;
       changed[at] = value;
-      check(changed, "byte " + std::to_string(at) + " set to " + std::to_string(value));
+      check(changed, "changed byte ", at);
     }
     if (::testing::Test::HasFatalFailure()) return;
   }

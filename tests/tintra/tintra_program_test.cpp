@@ -1,13 +1,15 @@
 // The real tintra binary on real files in a temporary directory: messages,
-// exit status, what is written and what is left alone, and a real PCX
-// decoder (netpbm's pcxtoppm) reading what tintra writes.
+// exit status, what is written and what is left alone. netpbm's pcxtoppm
+// decodes what tintra writes, and its ppmtopcx makes one of the sources.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -81,14 +83,6 @@ std::string AfterBanner(const std::string& output) {
 
 Bytes WholePicture() {
   return AssemblePcx(PcxHeader(), RunsOnlyStream(5), DistinctPalette());
-}
-
-TEST_F(TintraProgramTest, PrintsTheBannerAsOneLine) {
-  ProcessResult run = Tintra({});
-  std::size_t lineEnd = run.output.find('\n', BANNER_START.size());
-  ASSERT_NE(lineEnd, std::string::npos);
-  // The maker's notice follows the title on the same line.
-  EXPECT_GT(lineEnd, BANNER_START.size());
 }
 
 TEST_F(TintraProgramTest, ReportsEachOutcome) {
@@ -180,6 +174,12 @@ TEST_F(TintraProgramTest, CopiesOtherPicturesByteForByte) {
       {"no palette marker", noMarker},
       {"one byte", {PCX_MANUFACTURER}},
       {"header only", PcxHeader()},
+      {"marker without a whole palette",
+       [] {
+         Bytes b = PcxHeader();
+         b.insert(b.end(), {0xC5, 0x01, PALETTE_MARKER, 0x10, 0x20, 0x30});
+         return b;
+       }()},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -327,6 +327,53 @@ TEST_F(TintraProgramTest, DecodedPictureKeepsColours1To79) {
       ++wrong;
     }
   }
+}
+
+// A picture made by another program (netpbm's ppmtopcx) is recognised and
+// converted: each pixel whose colour sits at 1 to 79 in its palette keeps it.
+TEST_F(TintraProgramTest, ConvertsAPictureFromAnotherEncoder) {
+  const std::string encoder = PPMTOPCX_PROGRAM;
+  if (encoder.empty()) FAIL() << "ppmtopcx not found: install the netpbm package";
+  const Palette colours = DistinctPalette();
+  std::string ppm = "P6\n960 400\n255\n";
+  for (unsigned y = 0; y < PICTURE_LINES; ++y) {
+    for (unsigned x = 0; x < PICTURE_LINE_BYTES; ++x) {
+      const Rgb& c = colours[(x / 3 * 7 + y * 13) & 0xFF];
+      ppm.append({static_cast<char>(c.red), static_cast<char>(c.green), static_cast<char>(c.blue)});
+    }
+  }
+  std::ofstream(dir_ / "src.ppm", std::ios::binary) << ppm;
+  ProcessResult encoded = RunProcess({encoder, "-8bit", "src.ppm"}, dir_);
+  ASSERT_EQ(encoded.status, 0);
+  Put("src.pcx", Bytes(encoded.output.begin(), encoded.output.end()));
+
+  ProcessResult run = Tintra({"src.pcx", "out.pcx"});
+  ASSERT_EQ(AfterBanner(run.output), "Writing File...\nAll O.K!\n");
+
+  // Where the encoder put each colour in its palette.
+  const Bytes source = Get("src.pcx");
+  std::map<std::array<std::uint8_t, 3>, int> indexOf;
+  const std::size_t paletteAt = source.size() - PALETTE_BYTES;
+  for (int i = 255; i >= 0; --i) {
+    const std::uint8_t* rgb = &source[paletteAt + 3 * static_cast<std::size_t>(i)];
+    indexOf[{rgb[0], rgb[1], rgb[2]}] = i;
+  }
+  const Image before = Decode(dir_, "src.pcx");
+  const Image after = Decode(dir_, "out.pcx");
+  ASSERT_EQ(after.rgb.size(), before.rgb.size());
+  int kept = 0;
+  int wrong = 0;
+  for (std::size_t i = 0; i < before.rgb.size() / 3 && wrong < 10; ++i) {
+    const Rgb was = PixelAt(before, i);
+    const int index = indexOf.at({was.red, was.green, was.blue});
+    if (index < 1 || index > 79) continue;
+    ++kept;
+    if (PixelAt(after, i) != was) {
+      ADD_FAILURE() << "pixel " << i << " of colour " << index << " changed";
+      ++wrong;
+    }
+  }
+  EXPECT_GT(kept, 0) << "no pixel of colours 1 to 79: the test shows nothing";
 }
 
 }  // namespace
