@@ -1,0 +1,241 @@
+// The editor end to end: the real program in a pseudo-terminal, worked with
+// mouse presses and releases, read back as characters and colours on the
+// emulated screen.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/support/pty_terminal.h"
+
+namespace {
+
+using testsupport::PtyTerminal;
+using testsupport::TempDir;
+
+// Palette indexes the terminal shows for text-mode colours.
+constexpr int BLACK = 0;
+constexpr int RED = 1;
+constexpr int BLUE = 4;
+constexpr int DARK_GREY = 8;
+constexpr int YELLOW = 11;
+constexpr int WHITE = 15;
+constexpr int LEFT = 1;
+constexpr int RIGHT = 3;
+
+std::string TestMenu() {
+  std::ifstream in(TEST_MENU);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class KlavonexTest : public ::testing::Test {
+ protected:
+  // Starts the editor in the temporary directory and waits for `text`.
+  ::testing::AssertionResult Start(const std::string& text = "Test menu") {
+    if (!terminal.Start({KLAVONEX_BINARY}, dir.path())) {
+      return ::testing::AssertionFailure() << "cannot start";
+    }
+    if (!terminal.WaitForText(text)) {
+      return ::testing::AssertionFailure() << "no \"" << text << "\" on:\n"
+                                           << terminal.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // A left press on an entry, held until the entry shows pressed (dark grey
+  // letters), then let go.
+  ::testing::AssertionResult ClickEntry(int row, int column) {
+    terminal.MouseMove(row, column);
+    terminal.MouseButton(LEFT, true);
+    bool pressed = terminal.WaitUntil([&] {
+      auto cell = terminal.Cell(row, column);
+      return cell.fg == DARK_GREY;
+    });
+    terminal.MouseButton(LEFT, false);
+    if (!pressed) {
+      return ::testing::AssertionFailure()
+             << "entry at " << row << "," << column << " not pressed:\n"
+             << terminal.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+  }
+  // A left press where nothing shows it (off the entries, or a directory row,
+  // red either way); the editor reads input every 50 ms.
+  void ClickElsewhere(int row, int column) {
+    terminal.MouseMove(row, column);
+    terminal.MouseButton(LEFT, true);
+    terminal.Pump(150);
+    terminal.MouseButton(LEFT, false);
+  }
+  bool WaitWithout(const std::string& text) {
+    return terminal.WaitUntil([&] { return !terminal.ScreenContains(text); });
+  }
+  // Cells of a row as text; anything outside ASCII shows as '?'.
+  std::string Text(int row, int column, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) {
+      char32_t ch = terminal.Cell(row, column + i).ch;
+      text += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
+    }
+    return text;
+  }
+  void QuitAndExpectStatus(int expected) {
+    ASSERT_TRUE(ClickEntry(6, 1));
+    int status = -1;
+    ASSERT_TRUE(terminal.WaitForExit(status));
+    EXPECT_EQ(status, expected);
+  }
+
+  TempDir dir;
+  PtyTerminal terminal;
+};
+
+TEST_F(KlavonexTest, DrawsTheStartBox) {
+  dir.Write("KLAVONEX.MNU", TestMenu());
+  ASSERT_TRUE(Start());
+  EXPECT_EQ(terminal.Cell(0, 0).ch, U'┌');
+  EXPECT_EQ(terminal.Cell(0, 79).ch, U'┐');
+  EXPECT_EQ(terminal.Cell(24, 0).ch, U'└');
+  EXPECT_EQ(terminal.Cell(2, 0).ch, U'├');
+  EXPECT_EQ(terminal.Cell(2, 40).ch, U'─');
+  EXPECT_EQ(terminal.Cell(0, 0).fg, WHITE);
+  EXPECT_EQ(terminal.Cell(0, 0).bg, BLUE);
+  EXPECT_EQ(Text(1, 35, 9), "Test menu");
+  EXPECT_EQ(terminal.Cell(1, 35).fg, WHITE);
+  EXPECT_EQ(terminal.Cell(1, 1).bg, BLACK);
+  EXPECT_EQ(Text(3, 1, 11), "Open second");
+  EXPECT_EQ(terminal.Cell(3, 1).fg, YELLOW);
+  EXPECT_EQ(terminal.Cell(3, 1).bg, RED);
+  EXPECT_EQ(Text(7, 1, 9), "Bank 0 Kb");
+  EXPECT_TRUE(terminal.AltScreen());
+  EXPECT_FALSE(terminal.CursorVisible());
+  EXPECT_NE(terminal.MouseMode(), 0);
+}
+
+TEST_F(KlavonexTest, OpensAndClosesABox) {
+  dir.Write("KLAVONEX.MNU", TestMenu());
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(ClickEntry(3, 1));
+  ASSERT_TRUE(terminal.WaitForText("Second box"));
+  // The box below is dimmed: its entries in dark grey on red.
+  EXPECT_EQ(terminal.Cell(3, 1).fg, DARK_GREY);
+  EXPECT_EQ(terminal.Cell(5, 30).bg, BLUE);
+  ASSERT_TRUE(ClickEntry(7, 33));
+  EXPECT_TRUE(WaitWithout("Second box"));
+  EXPECT_EQ(terminal.Cell(3, 1).fg, YELLOW);
+  QuitAndExpectStatus(0);
+}
+
+TEST_F(KlavonexTest, ShowsAHelpBoxOnlyWhileTheRightButtonIsHeld) {
+  dir.Write("KLAVONEX.MNU", TestMenu());
+  ASSERT_TRUE(Start());
+  terminal.MouseMove(3, 2);
+  terminal.MouseButton(RIGHT, true);
+  ASSERT_TRUE(terminal.WaitForText("Opens the second box"));
+  terminal.Pump(200);
+  EXPECT_TRUE(terminal.ScreenContains("Opens the second box"));
+  terminal.MouseButton(RIGHT, false);
+  EXPECT_TRUE(WaitWithout("Opens the second box"));
+  terminal.Pump(200);
+  EXPECT_FALSE(terminal.ScreenContains("Second box"));  // the entry's action did not run
+  QuitAndExpectStatus(0);
+}
+
+TEST_F(KlavonexTest, ClosesABoxOnAPressOutsideIt) {
+  dir.Write("KLAVONEX.MNU", TestMenu());
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(ClickEntry(5, 1));
+  ASSERT_TRUE(terminal.WaitForText("Click outside to close"));
+  ClickElsewhere(16, 50);  // inside: stays
+  terminal.Pump(200);
+  EXPECT_TRUE(terminal.ScreenContains("Click outside to close"));
+  ClickElsewhere(22, 5);
+  EXPECT_TRUE(WaitWithout("Click outside to close"));
+  QuitAndExpectStatus(0);
+}
+
+TEST_F(KlavonexTest, BrowsesTheDirectoryItStartedIn) {
+  dir.Write("KLAVONEX.MNU", TestMenu());
+  for (int i = 0; i < 15; ++i) {
+    std::string name = "s" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".raw";
+    dir.Write(name, std::string(1024 * (i + 1), 'x'));
+  }
+  dir.Write("notes.txt", "not listed");
+  ASSERT_EQ(mkdir(dir.File("Drums").c_str(), 0755), 0);
+  dir.Write("Drums/kick.raw", "k");
+  ASSERT_TRUE(Start());
+  ASSERT_TRUE(ClickEntry(4, 1));
+  ASSERT_TRUE(terminal.WaitForText("Files in"));
+
+  // Rows 5 to 14: "..", DRUMS, then the files with their sizes.
+  EXPECT_EQ(Text(5, 11, 12), "..          ");
+  EXPECT_EQ(terminal.Cell(5, 11).fg, RED);  // a directory row
+  EXPECT_EQ(Text(6, 11, 12), "DRUMS       ");
+  EXPECT_EQ(Text(7, 11, 23), "S00.RAW            1 Kb");
+  EXPECT_EQ(Text(14, 11, 23), "S07.RAW            8 Kb");
+  EXPECT_FALSE(terminal.ScreenContains("NOTES.TXT"));
+
+  ASSERT_TRUE(ClickEntry(15, 13));  // Down 5
+  ASSERT_TRUE(terminal.WaitUntil([&] { return Text(5, 11, 7) == "S03.RAW"; }));
+  EXPECT_EQ(Text(14, 11, 7), "S12.RAW");
+
+  ASSERT_TRUE(ClickEntry(6, 11));  // S04.RAW
+  ASSERT_TRUE(terminal.WaitForText("Selected S04.RAW"));
+
+  ASSERT_TRUE(ClickEntry(15, 11));  // Up 5
+  ASSERT_TRUE(terminal.WaitUntil([&] { return Text(6, 11, 5) == "DRUMS"; }));
+  ClickElsewhere(6, 11);
+  ASSERT_TRUE(terminal.WaitForText("KICK.RAW"));
+  EXPECT_TRUE(terminal.ScreenContains("/Drums"));
+  EXPECT_TRUE(terminal.ScreenContains("Selected             "));  // a fresh listing
+  EXPECT_EQ(Text(7, 11, 5), "     ");
+
+  ASSERT_TRUE(ClickEntry(15, 18));  // Back
+  ASSERT_TRUE(terminal.WaitForText("S00.RAW"));
+  ASSERT_TRUE(ClickEntry(15, 23));  // Close
+  ASSERT_TRUE(WaitWithout("Files in"));
+  QuitAndExpectStatus(0);
+}
+
+TEST_F(KlavonexTest, QuitGivesTheTerminalBack) {
+  dir.Write("KLAVONEX.MNU", TestMenu());
+  ASSERT_TRUE(Start());
+  QuitAndExpectStatus(0);
+  EXPECT_FALSE(terminal.AltScreen());
+  EXPECT_TRUE(terminal.CursorVisible());
+  EXPECT_EQ(terminal.MouseMode(), 0);
+}
+
+struct FailureCase {
+  const char* name;
+  const char* menu;  // null: no menu file
+  const char* message;
+};
+
+TEST_F(KlavonexTest, FailsWithAMessageOnTheNormalScreen) {
+  const FailureCase cases[] = {
+      {"no menu file", nullptr, "ERROR - Could not open menu file 'test.mnu'"},
+      {"no start box", "BOX begin\nTITLE 'x'\n",
+       "ERROR - Menu file 'KLAVONEX.MNU' has no box 'start' that can be opened"},
+  };
+  for (const FailureCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir here;
+    if (c.menu != nullptr) here.Write("KLAVONEX.MNU", c.menu);
+    PtyTerminal run;
+    ASSERT_TRUE(run.Start({KLAVONEX_BINARY}, here.path()));
+    int status = -1;
+    ASSERT_TRUE(run.WaitForExit(status));
+    EXPECT_EQ(status, 1);
+    run.Pump(50);
+    EXPECT_TRUE(run.ScreenContains(c.message)) << run.ScreenText();
+    EXPECT_FALSE(run.AltScreen());
+    EXPECT_TRUE(run.CursorVisible());
+  }
+}
+
+}  // namespace
