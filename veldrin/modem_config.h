@@ -98,6 +98,6 @@ std::string BuildNetInfo(const ModemConfig& config, BatchSide side);
 
 // Who made this program; ends both banners and the second line of each batch
 // file. Free of the seven key words, which would otherwise be read back.
-inline constexpr std::string_view MAKERS_NOTICE = "(C) 1996 The Tarvo Team";
+inline constexpr std::string_view MAKERS_NOTICE = "(Linux edition)";
 
 }  // namespace veldrin

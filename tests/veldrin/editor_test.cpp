@@ -60,7 +60,7 @@ TEST_F(EditorTest, FirstScreenShowsTheSettingsAndAsks) {
   console.QueueKeys("n");
   EXPECT_EQ(Run(), EXIT_DONE);
   const std::string rows[] = {
-      "Tarvo Modem Setup Utility v.0.1\xE0 (C) 1996 The Tarvo Team",
+      "Tarvo Modem Setup Utility v.0.1\xE0 (Linux edition)",
       RULE_79,
       "Current configuration",  // covers "Reading current configuration..." entirely
       RULE_25,
@@ -134,7 +134,7 @@ TEST_F(EditorTest, EditScreenAndItsIgnoredKeys) {
                   12));
   console.QueueAction([&] {
     const std::string rows[] = {
-        "Tarvo Modem Setup Utility v.1.1 (C) 1996 The Tarvo Team",
+        "Tarvo Modem Setup Utility v.1.1 (Linux edition)",
         RULE_79,
         "Editing configuration",
         RULE_28,

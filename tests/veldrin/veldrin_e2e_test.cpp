@@ -56,7 +56,7 @@ TEST_F(VeldrinTest, FirstScreen) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(term.WaitForText("(y/N) ?"));
   const std::string rows[] = {
-      "Tarvo Modem Setup Utility v.0.1α (C) 1996 The Tarvo Team",
+      "Tarvo Modem Setup Utility v.0.1α (Linux edition)",
       Repeat("─", 79),
       "Current configuration",
       Repeat("─", 25),
@@ -271,7 +271,7 @@ TEST_F(VeldrinTest, FileBytesAreShownAsCodePageCharactersNeverAsControls) {
   ASSERT_TRUE(Start());
   ASSERT_TRUE(term.WaitForText("(y/N) ?"));
   EXPECT_EQ(Trimmed(term.RowText(4)), "Modemname...............: NøRD•←[2JÅ");
-  EXPECT_EQ(Trimmed(term.RowText(0)), "Tarvo Modem Setup Utility v.0.1α (C) 1996 The Tarvo Team");
+  EXPECT_EQ(Trimmed(term.RowText(0)), "Tarvo Modem Setup Utility v.0.1α (Linux edition)");
   term.SendBytes("n");
   EXPECT_EQ(ExitStatus(), 0);
 }
