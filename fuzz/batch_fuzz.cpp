@@ -1,0 +1,150 @@
+// Pairs of batch files from anywhere. The input holds both: its first two
+// bytes (little-endian) give the answer file's length, the originate file is
+// the rest. They are read from disk and from memory in pieces, the settings
+// are saved, and what was saved is read back.
+//
+// What must hold for any input: the file reader and the in-memory reader
+// agree however the bytes are cut; a save writes exactly the two texts the
+// format builds. When the saved files hold each key word only in its own REM
+// line, they read back to the same settings, and saving those again gives
+// the same bytes. (A value that holds a key word, or a NETINFO line that
+// spells one, is read back differently by design.)
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/files.h"
+#include "veldrin/batch_files.h"
+#include "veldrin/modem_config.h"
+
+namespace {
+
+using namespace veldrin;
+
+// Works in a private folder, on tmpfs when there is one (saves flush), and
+// removes it at exit. The fuzzer must be given absolute corpus paths, as
+// this changes directory.
+void EnterScratchDirectory() {
+  static std::string scratch;
+  if (!scratch.empty()) return;
+  char pattern[] = "/dev/shm/batchfuzz.XXXXXX";
+  char fallback[] = "/tmp/batchfuzz.XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (dir == nullptr) dir = mkdtemp(fallback);
+  if (dir == nullptr || chdir(dir) != 0 || mkdir("BATCH", 0700) != 0) std::abort();
+  scratch = dir;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  });
+}
+
+bool SameSettings(const ModemConfig& a, const ModemConfig& b) {
+  return a.modemName.text() == b.modemName.text() && a.speed.text() == b.speed.text() &&
+         a.portAddress.text() == b.portAddress.text() && a.portIrq.text() == b.portIrq.text() &&
+         a.initString.text() == b.initString.text() &&
+         a.answerCommand.text() == b.answerCommand.text() &&
+         a.originateCommand.text() == b.originateCommand.text() &&
+         a.telephoneNumber.text() == b.telephoneNumber.text();
+}
+
+// Both sides read from memory, fed in pieces of `pieceBytes`.
+ModemConfig ReadInPieces(std::string_view answer, std::string_view originate,
+                         std::size_t pieceBytes) {
+  ModemConfig config;
+  for (BatchSide side : {BatchSide::ANSWER, BatchSide::ORIGINATE}) {
+    const std::string_view text = side == BatchSide::ANSWER ? answer : originate;
+    BatchLineReader reader([&](std::string_view line) { ApplyBatchLine(config, side, line); });
+    for (std::size_t at = 0; at < text.size(); at += pieceBytes) {
+      reader.Feed(text.substr(at, pieceBytes));
+    }
+    reader.Finish();
+  }
+  return config;
+}
+
+// True when every key word a side reads occurs only in the REM line that
+// carries it, so that nothing but that line assigns its field.
+bool KeyWordsOnlyInTheirLines(std::string_view text, BatchSide side) {
+  static constexpr std::array<std::string_view, 6> ANSWER_KEYS = {
+      "MODEMNAME", "PREINIT", "DIAL", "SPEED", "PORTADD", "PORTIRQ"};
+  static constexpr std::array<std::string_view, 2> ORIGINATE_KEYS = {"DIAL", "NUMBER"};
+  const std::span<const std::string_view> keys =
+      side == BatchSide::ANSWER ? std::span<const std::string_view>(ANSWER_KEYS)
+                                : std::span<const std::string_view>(ORIGINATE_KEYS);
+  bool plain = true;
+  BatchLineReader reader([&](std::string_view line) {
+    const std::string upper = UpperNordic(line);
+    for (std::string_view key : keys) {
+      // In its own line the key word comes first, whatever the value holds.
+      if (upper.find(key) != std::string::npos &&
+          !upper.starts_with("REM " + std::string(key) + " ")) {
+        plain = false;
+      }
+    }
+  });
+  reader.Feed(text);
+  reader.Finish();
+  return plain;
+}
+
+// Saves both files and gives back what is on disk afterwards.
+void SaveAndRead(const ModemConfig& config, std::string& answer, std::string& originate) {
+  if (!WriteModemBatchFiles(config, ".").ok()) __builtin_trap();
+  std::vector<std::uint8_t> bytes;
+  if (!platform::ReadWholeFile("BATCH/MODEMRX.BAT", bytes)) __builtin_trap();
+  answer.assign(bytes.begin(), bytes.end());
+  if (!platform::ReadWholeFile("BATCH/MODEMTX.BAT", bytes)) __builtin_trap();
+  originate.assign(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  EnterScratchDirectory();
+  if (size < 2) return 0;
+  const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
+  const std::size_t split = std::min<std::size_t>(data[0] | (data[1] << 8), input.size());
+  const std::string_view answer = input.substr(0, split);
+  const std::string_view originate = input.substr(split);
+
+  if (!platform::WriteFileAtomically("BATCH/MODEMRX.BAT", answer.data(), answer.size()) ||
+      !platform::WriteFileAtomically("BATCH/MODEMTX.BAT", originate.data(), originate.size())) {
+    std::abort();
+  }
+  ModemConfig read;
+  if (!ReadModemConfig(read, ".").ok()) __builtin_trap();
+  const std::size_t chosen = 2 + (size > 2 ? data[2] % 61 : 0);
+  for (std::size_t pieceBytes : {std::size_t{1}, chosen}) {
+    if (!SameSettings(ReadInPieces(answer, originate, pieceBytes), read)) __builtin_trap();
+  }
+
+  std::string savedAnswer;
+  std::string savedOriginate;
+  SaveAndRead(read, savedAnswer, savedOriginate);
+  if (savedAnswer != BuildBatchFile(read, BatchSide::ANSWER) ||
+      savedOriginate != BuildBatchFile(read, BatchSide::ORIGINATE)) {
+    __builtin_trap();
+  }
+  if (!KeyWordsOnlyInTheirLines(savedAnswer, BatchSide::ANSWER) ||
+      !KeyWordsOnlyInTheirLines(savedOriginate, BatchSide::ORIGINATE)) {
+    return 0;
+  }
+
+  ModemConfig again;
+  if (!ReadModemConfig(again, ".").ok() || !SameSettings(again, read)) __builtin_trap();
+  std::string answerAgain;
+  std::string originateAgain;
+  SaveAndRead(again, answerAgain, originateAgain);
+  if (answerAgain != savedAnswer || originateAgain != savedOriginate) __builtin_trap();
+  return 0;
+}
