@@ -1,7 +1,8 @@
 # The two commands a new user needs:
 #   make run    builds the editor and starts it on the demo directory
 #   make test   installs missing Debian packages, builds, runs every test,
-#               then builds and runs every test again under ASan + UBSan
+#               then builds and runs every test again under ASan + UBSan,
+#               and runs every fuzz target for a few seconds
 BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
@@ -10,7 +11,7 @@ DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-d
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps build build-asan bench fuzz clean
+.PHONY: run test deps build build-asan bench fuzz fuzz-build fuzz-smoke clean
 
 deps:
 	@missing=""; \
@@ -39,6 +40,7 @@ test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-smoke
 
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi
@@ -49,17 +51,40 @@ bench: build
 	@for b in $$(find $(BUILD)/bench -name '*_bench' -type f -perm -u+x | sort); do "$$b"; done; \
 	for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD); done; true
 
-# Runs every fuzz target for FUZZ_SECONDS, starting from its seed corpus.
-fuzz: deps
+# The fuzz targets: one per fuzz/<name>_fuzz.cpp.
+FUZZ_TARGETS := $(sort $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp))))
+FUZZ_SMOKE_SECONDS := 15
+
+# Builds the fuzz targets, and only them, with clang, ASan and UBSan.
+fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPROJECT_FUZZ=ON -DPROJECT_TESTS=OFF -DPROJECT_BENCH=OFF
-	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@for f in $$(find $(FUZZ_BUILD)/fuzz -name '*_fuzz' -type f -perm -u+x | sort); do \
-	  name=$$(basename $$f _fuzz); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
-	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$f -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/ $(CURDIR)/$(FUZZ_BUILD)/corpus/$$name $(CURDIR)/fuzz/corpus/$$name || exit 1; \
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(FUZZ_TARGETS)
+
+# Runs every fuzz target for $(1) seconds, from its seeds and kept findings;
+# new inputs go to $(FUZZ_BUILD)/corpus/<name>, a crashing one to $(FUZZ_BUILD)/.
+# With $(2) set, each run's output goes to $(FUZZ_BUILD)/<name>.log and only
+# its figures are shown (the whole log when it fails).
+define run-fuzz-targets
+	@for target in $(FUZZ_TARGETS); do \
+	  name=$${target%_fuzz}; log=$(CURDIR)/$(FUZZ_BUILD)/$$name.log; \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	  echo "== $$name ($(1) s)"; \
+	  $(FUZZ_BUILD)/fuzz/$$target -max_total_time=$(1) -print_final_stats=1 \
+	    -artifact_prefix=$(CURDIR)/$(FUZZ_BUILD)/ $(CURDIR)/$(FUZZ_BUILD)/corpus/$$name \
+	    $(CURDIR)/fuzz/corpus/$$name $(CURDIR)/fuzz/regressions/$$name \
+	    $(if $(2),>$$log 2>&1) \
+	  || { $(if $(2),tail -n 60 $$log;) echo "$$name: finding above, input in $(FUZZ_BUILD)/"; exit 1; }; \
+	  $(if $(2),grep -E 'stat::(number_of_executed_units|new_units_added)' $$log;) \
 	done
+endef
+
+fuzz: fuzz-build
+	$(call run-fuzz-targets,$(FUZZ_SECONDS))
+
+# A short run of every target; the last step of `make test`.
+fuzz-smoke: fuzz-build
+	$(call run-fuzz-targets,$(FUZZ_SMOKE_SECONDS),quiet)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
