@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "klavonex/bank/bank.h"
@@ -21,17 +22,22 @@ klavonex::NameField Field(const char* name) {
   return field;
 }
 
-// Works in a private folder, on tmpfs when there is one (saves flush). The
-// fuzzer must be given absolute corpus paths, as this changes directory.
+// Works in a private folder, on tmpfs when there is one (saves flush), and
+// removes it at exit. The fuzzer must be given absolute corpus paths, as
+// this changes directory.
 void EnterScratchDirectory() {
-  static bool done = false;
-  if (done) return;
-  done = true;
+  static std::string scratch;
+  if (!scratch.empty()) return;
   char pattern[] = "/dev/shm/bankfuzz.XXXXXX";
   char fallback[] = "/tmp/bankfuzz.XXXXXX";
   const char* dir = mkdtemp(pattern);
   if (dir == nullptr) dir = mkdtemp(fallback);
   if (dir == nullptr || chdir(dir) != 0) std::abort();
+  scratch = dir;
+  std::atexit([] {
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
+  });
 }
 
 }  // namespace
