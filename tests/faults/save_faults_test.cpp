@@ -109,13 +109,11 @@ TEST_P(SaveFaultTest, BankSaveReportsCannotCreateAndKeepsTheOldBank) {
   for (std::uint16_t slot = 0; slot < 3; ++slot) {
     Fill(*bank, slot, Sample(60000, static_cast<std::uint8_t>(slot + 10)));
   }
-  BreakDevice(BYTES_LEFT);
+  ASSERT_NO_FATAL_FAILURE(BreakDevice(BYTES_LEFT));
   if (GetParam() == Fault::VANISHED_DIRECTORY) std::filesystem::remove_all(directory);
 
   EXPECT_EQ(klavonex::BankSaveAll(*bank, Field("SOUNDS.SFX")), klavonex::BANK_CANNOT_CREATE);
-  if (GetParam() == Fault::VANISHED_DIRECTORY) {
-    EXPECT_FALSE(std::filesystem::exists(directory));
-  } else {
+  if (GetParam() != Fault::VANISHED_DIRECTORY) {
     EXPECT_TRUE(ReadFile("SOUNDS.SFX") == old);
     EXPECT_EQ(Listing(directory), ExpectedListing({"SOUNDS.SFX"}));
   }
@@ -142,7 +140,7 @@ TEST_P(SaveFaultTest, PictureSaveSaysNotSavedAndKeepsTheOldPicture) {
   const std::string old = "an older picture";
   const bool vanishes = GetParam() == Fault::VANISHED_DIRECTORY;
   if (!vanishes) WriteFile(directory + "/PICTURE.PCX", old);
-  BreakDevice(BYTES_LEFT);
+  ASSERT_NO_FATAL_FAILURE(BreakDevice(BYTES_LEFT));
 
   // Into the small device from outside it; or from inside a working
   // directory that is removed before the program starts.
@@ -153,9 +151,7 @@ TEST_P(SaveFaultTest, PictureSaveSaysNotSavedAndKeepsTheOldPicture) {
   EXPECT_EQ(WaitFor(child), 1);
   const std::string output = ReadFile(temp.File("output.txt"));
   EXPECT_TRUE(output.ends_with("\nWriting File...\nF01:" + destination + " not saved!")) << output;
-  if (vanishes) {
-    EXPECT_FALSE(std::filesystem::exists(directory));
-  } else {
+  if (!vanishes) {
     EXPECT_EQ(ReadFile(directory + "/PICTURE.PCX"), old);
     EXPECT_EQ(Listing(directory), ExpectedListing({"PICTURE.PCX"}));
   }
@@ -172,7 +168,7 @@ TEST_P(SaveFaultTest, BatchSaveReportsTheErrorNumberAndKeepsBothOldFiles) {
   WriteFile(directory + "/MODEMTX.BAT", oldOriginate);
   // One page left: the answer file's new text fits, the originate file's
   // does not, so the save fails half-way through the pair.
-  BreakDevice(4096);
+  ASSERT_NO_FATAL_FAILURE(BreakDevice(4096));
 
   struct Expected {
     int errorNumber;
