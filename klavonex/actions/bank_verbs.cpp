@@ -1,15 +1,85 @@
 // The verbs that load and save banks: LOAD, LOADALL and SAVEALL. Each takes
 // the name in the browser's fileNameField, calls the bank operation and
 // turns its BankResult into closing the file box or PushBox of a message box.
+#include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/verb_table.h"
+#include "klavonex/menu/editor.h"
 
 namespace klavonex {
+namespace {
+
+// Twelve blanks: nothing selected. A field of NULs (before the first
+// listing) is not blank, so the operation goes ahead with an empty name.
+bool NothingSelected(const NameField& field) {
+  for (std::size_t i = 0; i < NAME_FIELD_CHARS; ++i) {
+    if (field[i] != ' ') return false;
+  }
+  return true;
+}
+
+// The message box for a failed load; null where the failure shows nothing.
+const char* LoadMessageBox(BankResult result) {
+  switch (result) {
+    case BANK_TOO_BIG:
+      return "tobig";
+    case BANK_NOT_THERE:
+      return "notthere";
+    case BANK_NO_MEMORY:
+      return "nomemory";
+    case BANK_TOO_SMALL:
+      return "tosmall";
+    default:
+      return nullptr;
+  }
+}
+
+const char* SaveMessageBox(BankResult result) {
+  switch (result) {
+    case BANK_TOO_BIG:
+      return "savetobig";
+    case BANK_CANNOT_CREATE:
+      return "cannotcreate";
+    default:
+      return nullptr;
+  }
+}
+
+// Success closes the file box; a failure opens its message box on top.
+void ShowOutcome(Editor& editor, BankResult result, const char* messageBox) {
+  if (result == BANK_OK) {
+    editor.stack.depth = static_cast<std::uint16_t>(editor.stack.depth - 1);
+  } else if (messageBox != nullptr) {
+    PushBox(editor, messageBox);
+  }
+}
+
+void PerformLoad(Editor& editor, std::uint16_t, std::uint16_t) {
+  if (NothingSelected(editor.browser.fileNameField)) return;
+  BankResult result = BankLoadSample(editor.bank, editor.browser.fileNameField);
+  ShowOutcome(editor, result, LoadMessageBox(result));
+}
+
+void PerformLoadAll(Editor& editor, std::uint16_t, std::uint16_t) {
+  if (NothingSelected(editor.browser.fileNameField)) return;
+  BankResult result = BankLoadAll(editor.bank, editor.browser.fileNameField);
+  ShowOutcome(editor, result, LoadMessageBox(result));
+}
+
+void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
+  if (NothingSelected(editor.browser.fileNameField)) return;
+  BankResult result = BankSaveAll(editor.bank, editor.browser.fileNameField);
+  ShowOutcome(editor, result, SaveMessageBox(result));
+}
+
+}  // namespace
 
 std::span<const Verb> BankVerbs() {
-  // No rows yet. Rows are added as
-  //   static constexpr Verb rows[] = {{"LOAD", PerformLoad}, {"LOADALL", PerformLoadAll},
-  //   {"SAVEALL", PerformSaveAll}}; return rows;
-  return {};
+  static constexpr Verb rows[] = {
+      {"LOAD", PerformLoad},
+      {"LOADALL", PerformLoadAll},
+      {"SAVEALL", PerformSaveAll},
+  };
+  return rows;
 }
 
 }  // namespace klavonex

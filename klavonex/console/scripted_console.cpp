@@ -35,7 +35,16 @@ void ScriptedConsole::PollMouse(MouseState& mouse) {
   mouse = last_;
 }
 
+void ScriptedConsole::QueueKeysTypedAhead(const std::string& keys) {
+  for (char k : keys) typedAhead_.push_back(static_cast<std::uint8_t>(k));
+}
+
 std::uint8_t ScriptedConsole::ReadKey() {
+  if (!typedAhead_.empty()) {
+    std::uint8_t key = typedAhead_.front();
+    typedAhead_.pop_front();
+    return key;
+  }
   if (keys_.empty()) throw ScriptExhausted();
   std::uint8_t key = keys_.front();
   keys_.pop_front();

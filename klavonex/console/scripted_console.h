@@ -24,7 +24,12 @@ class ScriptedConsole : public Console {
   void QueueMouse(int row, int column, bool left, bool right);
   // A left or right press at a cell followed by its release.
   void QueueClick(int row, int column, bool right = false);
+  // Keys typed while the program waits for them: ReadKey returns them in
+  // order, but they are not "waiting" before the program starts to read.
   void QueueKeys(const std::string& keys);
+  // Keys already in the keyboard buffer: KeyWaiting is true while any is
+  // left, and ReadKey returns them before the queued ones.
+  void QueueKeysTypedAhead(const std::string& keys);
 
   void FlushScreen(const ScreenBuffer& screen) override;
   bool ResetMouse() override { return mousePresent; }
@@ -36,7 +41,7 @@ class ScriptedConsole : public Console {
     return true;
   }
   void RestoreVideo() override { inTextMode = false; }
-  bool KeyWaiting() override { return !keys_.empty(); }
+  bool KeyWaiting() override { return !typedAhead_.empty(); }
   std::uint8_t ReadKey() override;
   void ClickSound() override { ++clicks; }
   void ShowNotice(std::string_view text) override { notices.emplace_back(text); }
@@ -55,6 +60,7 @@ class ScriptedConsole : public Console {
  private:
   std::deque<MouseState> mouse_;
   MouseState last_;
+  std::deque<std::uint8_t> typedAhead_;
   std::deque<std::uint8_t> keys_;
   int idlePolls_ = 0;
 };

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "tests/klavonex/editor_session.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {
@@ -20,11 +21,8 @@ using testsupport::TempDir;
 constexpr int BLACK = 0;
 constexpr int RED = 1;
 constexpr int BLUE = 4;
-constexpr int DARK_GREY = 8;
 constexpr int YELLOW = 11;
 constexpr int WHITE = 15;
-constexpr int LEFT = 1;
-constexpr int RIGHT = 3;
 
 std::string TestMenu() {
   std::ifstream in(TEST_MENU);
@@ -33,55 +31,10 @@ std::string TestMenu() {
   return text.str();
 }
 
-class KlavonexTest : public ::testing::Test {
+class KlavonexTest : public testsupport::EditorSession {
  protected:
-  // Starts the editor in the temporary directory and waits for `text`.
   ::testing::AssertionResult Start(const std::string& text = "Test menu") {
-    if (!terminal.Start({KLAVONEX_BINARY}, dir.path())) {
-      return ::testing::AssertionFailure() << "cannot start";
-    }
-    if (!terminal.WaitForText(text)) {
-      return ::testing::AssertionFailure() << "no \"" << text << "\" on:\n"
-                                           << terminal.ScreenText();
-    }
-    return ::testing::AssertionSuccess();
-  }
-  // A left press on an entry, held until the entry shows pressed (dark grey
-  // letters), then let go.
-  ::testing::AssertionResult ClickEntry(int row, int column) {
-    terminal.MouseMove(row, column);
-    terminal.MouseButton(LEFT, true);
-    bool pressed = terminal.WaitUntil([&] {
-      auto cell = terminal.Cell(row, column);
-      return cell.fg == DARK_GREY;
-    });
-    terminal.MouseButton(LEFT, false);
-    if (!pressed) {
-      return ::testing::AssertionFailure()
-             << "entry at " << row << "," << column << " not pressed:\n"
-             << terminal.ScreenText();
-    }
-    return ::testing::AssertionSuccess();
-  }
-  // A left press where nothing shows it (off the entries, or a directory row,
-  // red either way); the editor reads input every 50 ms.
-  void ClickElsewhere(int row, int column) {
-    terminal.MouseMove(row, column);
-    terminal.MouseButton(LEFT, true);
-    terminal.Pump(150);
-    terminal.MouseButton(LEFT, false);
-  }
-  bool WaitWithout(const std::string& text) {
-    return terminal.WaitUntil([&] { return !terminal.ScreenContains(text); });
-  }
-  // Cells of a row as text; anything outside ASCII shows as '?'.
-  std::string Text(int row, int column, int count) {
-    std::string text;
-    for (int i = 0; i < count; ++i) {
-      char32_t ch = terminal.Cell(row, column + i).ch;
-      text += ch == 0 ? ' ' : ch < 0x80 ? static_cast<char>(ch) : '?';
-    }
-    return text;
+    return EditorSession::Start(text);
   }
   void QuitAndExpectStatus(int expected) {
     ASSERT_TRUE(ClickEntry(6, 1));
@@ -89,9 +42,6 @@ class KlavonexTest : public ::testing::Test {
     ASSERT_TRUE(terminal.WaitForExit(status));
     EXPECT_EQ(status, expected);
   }
-
-  TempDir dir;
-  PtyTerminal terminal;
 };
 
 TEST_F(KlavonexTest, DrawsTheStartBox) {

@@ -1,0 +1,302 @@
+// The editor as shipped: the real program with the product's KLAVONEX.MNU,
+// worked with the mouse and keys in a pseudo-terminal, on real sample and
+// bank files in a temporary directory.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/klavonex/editor_session.h"
+
+namespace {
+
+using testsupport::EditorSession;
+
+// Where the shipped menu puts things (screen row, column).
+struct At {
+  int row;
+  int column;
+};
+constexpr At kGroupButton[4] = {{2, 3}, {2, 22}, {2, 41}, {2, 60}};
+constexpr At kLoadBankButton = {23, 37};
+constexpr At kSaveBankButton = {23, 51};
+constexpr At kQuitButton = {23, 69};
+// A slot's row in the box of its column; the box lies over that column.
+At SlotButton(int slot) {
+  return {4 + slot % 18, 4 + 19 * (slot / 18)};
+}
+// File boxes: ten list rows from row 6; Load and the name field below them.
+// Slot load boxes of the two left columns open on the right half.
+constexpr int kListRow = 6;
+constexpr int kSlotBoxColumn = 42;
+constexpr int kBankBoxColumn = 22;
+constexpr At kSlotLoadButton = {18, 42};
+constexpr At kBankLoadButton = {18, 22};
+constexpr At kSaveButton = {18, 22};
+constexpr At kNameField = {17, 31};
+
+std::string ShippedMenu() {
+  std::ifstream in(PRODUCT_MENU);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+std::string Noise(std::size_t length, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  std::string bytes(length, '\0');
+  for (char& c : bytes) c = static_cast<char>(random());
+  return bytes;
+}
+
+void PutLE32(std::string& out, std::size_t at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+std::uint32_t GetLE32(const std::string& in, std::size_t at) {
+  std::uint32_t value = 0;
+  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(in[at + i]);
+  return value;
+}
+
+// A bank file whose 69 slots take `length` bytes each from the data area,
+// starting `step` bytes apart.
+std::string BankFile(std::uint32_t length, std::uint32_t step, const std::string& data) {
+  std::string file(2048, '\0');
+  for (std::uint32_t i = 0; i < 69; ++i) {
+    PutLE32(file, 4 * i, i * step);
+    PutLE32(file, 1024 + 4 * i, i * step + length);
+  }
+  return file + data;
+}
+
+class ProductMenuTest : public EditorSession {
+ protected:
+  void SetUp() override { dir.Write("KLAVONEX.MNU", ShippedMenu()); }
+
+  ::testing::AssertionResult StartEditor() { return Start("sound bank editor"); }
+
+  // Index of `name` in the listing of a file box whose rows start at column
+  // `column`, or -1.
+  int ListRowOf(const std::string& name, int column) {
+    for (int r = 0; r < 10; ++r) {
+      if (Text(kListRow + r, column, 12).rfind(name, 0) == 0) return kListRow + r;
+    }
+    return -1;
+  }
+
+  // Opens the slot's load box, picks `file` and presses Load.
+  ::testing::AssertionResult LoadIntoSlot(int slot, const std::string& file) {
+    At group = kGroupButton[slot / 18];
+    if (!ClickEntry(group.row, group.column)) return ::testing::AssertionFailure() << "group";
+    At button = SlotButton(slot);
+    if (!ClickEntry(button.row, button.column)) {
+      return ::testing::AssertionFailure() << "slot " << slot << ":\n" << terminal.ScreenText();
+    }
+    if (!terminal.WaitForText("Load a sample into the slot")) {
+      return ::testing::AssertionFailure() << "no load box:\n" << terminal.ScreenText();
+    }
+    return PickAndPress(file, slot / 18 < 2 ? kSlotBoxColumn : 2,
+                        slot / 18 < 2 ? kSlotLoadButton : At{18, 2});
+  }
+
+  ::testing::AssertionResult PickAndPress(const std::string& file, int listColumn, At button) {
+    int row = ListRowOf(file, listColumn);
+    if (row < 0)
+      return ::testing::AssertionFailure() << file << " not listed:\n" << terminal.ScreenText();
+    if (!ClickEntry(row, listColumn)) return ::testing::AssertionFailure() << "row";
+    if (!terminal.WaitForText("Selected: " + file)) {
+      return ::testing::AssertionFailure() << "not selected:\n" << terminal.ScreenText();
+    }
+    return ClickEntry(button.row, button.column);
+  }
+
+  // Closes the boxes above the start box (a press outside each closes it)
+  // until all four slot buttons show again.
+  void BackToStart() {
+    auto atStart = [&] {
+      for (const char* group : {"00-17", "18-35", "36-53", "54-68"}) {
+        if (!terminal.ScreenContains(std::string("Slots ") + group + " \u25BC")) return false;
+      }
+      return true;
+    };
+    for (int i = 0; i < 3 && !atStart(); ++i) ClickElsewhere(0, 79);
+    ASSERT_TRUE(atStart()) << terminal.ScreenText();
+  }
+
+  ::testing::AssertionResult LoadWholeBank(const std::string& file) {
+    if (!ClickEntry(kLoadBankButton.row, kLoadBankButton.column))
+      return ::testing::AssertionFailure();
+    if (!terminal.WaitForText("Load a whole bank"))
+      return ::testing::AssertionFailure() << terminal.ScreenText();
+    return PickAndPress(file, kBankBoxColumn, kBankLoadButton);
+  }
+};
+
+TEST_F(ProductMenuTest, FillsSlotsAndCountsTheSameSampleOnce) {
+  dir.Write("KICK.RAW", Noise(3000, 1));
+  dir.Write("wind.raw", Noise(5000, 2));  // listed and loaded as WIND.RAW
+  ASSERT_TRUE(StartEditor());
+  EXPECT_TRUE(terminal.ScreenContains("Bank: 0 Kb of 758 Kb"));
+
+  ASSERT_TRUE(LoadIntoSlot(0, "KICK.RAW"));
+  ASSERT_TRUE(terminal.WaitForText(" 00  3 Kb")) << terminal.ScreenText();
+  EXPECT_TRUE(terminal.ScreenContains("Bank: 3 Kb of 758 Kb"));
+
+  // The slot box stays open for the next slot.
+  At slot1 = SlotButton(1);
+  ASSERT_TRUE(ClickEntry(slot1.row, slot1.column));
+  ASSERT_TRUE(terminal.WaitForText("Load a sample into the slot"));
+  ASSERT_TRUE(PickAndPress("KICK.RAW", kSlotBoxColumn, kSlotLoadButton));
+  ASSERT_TRUE(terminal.WaitForText(" 01  3 Kb"));
+  EXPECT_TRUE(terminal.ScreenContains("Bank: 3 Kb of 758 Kb")) << "the same sample counts once";
+
+  BackToStart();
+  ASSERT_TRUE(LoadIntoSlot(40, "WIND.RAW"));
+  ASSERT_TRUE(terminal.WaitForText("Bank: 8 Kb of 758 Kb")) << terminal.ScreenText();
+  BackToStart();
+  EXPECT_TRUE(terminal.ScreenContains(" 40  5 Kb"));
+  EXPECT_TRUE(terminal.ScreenContains(" 00  3 Kb"));
+}
+
+TEST_F(ProductMenuTest, SavesUnderATypedNameAndLoadsItBack) {
+  // 69 slots of 400 bytes, each at its own offset: all distinct.
+  std::string data = Noise(69 * 400, 7);
+  dir.Write("SOURCE.SFX", BankFile(400, 400, data));
+  ASSERT_TRUE(StartEditor());
+
+  // With empty slots the bank is not saved.
+  ASSERT_TRUE(ClickEntry(kSaveBankButton.row, kSaveBankButton.column));
+  ASSERT_TRUE(terminal.WaitForText("Save the bank"));
+  terminal.SendBytes("qq");  // typed before the field opens: not part of the name
+  terminal.Settle(100);
+  ASSERT_TRUE(ClickEntry(kNameField.row, kNameField.column));
+  ASSERT_TRUE(terminal.WaitForText(".SFX        "));
+  terminal.SendBytes("my.bank\r");  // the full stop is no name character
+  ASSERT_TRUE(terminal.WaitForText("Name:     MYBANK.SFX")) << terminal.ScreenText();
+  ASSERT_TRUE(ClickEntry(kSaveButton.row, kSaveButton.column));
+  ASSERT_TRUE(terminal.WaitForText("Every slot must hold a sample")) << terminal.ScreenText();
+  ClickElsewhere(0, 0);
+  ASSERT_TRUE(WaitWithout("Every slot must hold"));
+  ClickElsewhere(0, 0);
+  ASSERT_TRUE(WaitWithout("Save the bank"));
+  struct stat st;
+  EXPECT_NE(stat(dir.File("MYBANK.SFX").c_str(), &st), 0);
+
+  ASSERT_TRUE(LoadWholeBank("SOURCE.SFX"));
+  ASSERT_TRUE(terminal.WaitForText("Bank: 27 Kb of 758 Kb")) << terminal.ScreenText();
+
+  ASSERT_TRUE(ClickEntry(kSaveBankButton.row, kSaveBankButton.column));
+  ASSERT_TRUE(terminal.WaitForText("Save the bank"));
+  ASSERT_TRUE(ClickEntry(kNameField.row, kNameField.column));
+  terminal.SendBytes("mybank\r");
+  ASSERT_TRUE(terminal.WaitForText("Name:     MYBANK.SFX"));
+  ASSERT_TRUE(ClickEntry(kSaveButton.row, kSaveButton.column));
+  ASSERT_TRUE(WaitWithout("Save the bank")) << terminal.ScreenText();
+
+  // The saved file, read as the game reads it.
+  const std::string saved = dir.Read("MYBANK.SFX");
+  ASSERT_EQ(saved.size(), 2048u + 69 * 400);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t start = GetLE32(saved, 4 * i);
+    std::uint32_t end = GetLE32(saved, 1024 + 4 * i);
+    if (i < 69) {
+      ASSERT_EQ(start, i * 400) << i;
+      ASSERT_EQ(end, i * 400 + 400) << i;
+      EXPECT_EQ(saved.substr(2048 + start, 400), data.substr(i * 400, 400)) << i;
+    } else {
+      EXPECT_EQ(start, 69u * 400);
+      EXPECT_EQ(end, 69u * 400);
+    }
+  }
+
+  // Back in: the saved bank loads whole.
+  dir.Write("SOURCE.SFX", std::string(2048, '\0'));  // a bank of placeholders
+  ASSERT_TRUE(LoadWholeBank("SOURCE.SFX"));
+  ASSERT_TRUE(terminal.WaitForText("Bank: 1 Kb of 758 Kb"));
+  ASSERT_TRUE(LoadWholeBank("MYBANK.SFX"));
+  ASSERT_TRUE(terminal.WaitForText("Bank: 27 Kb of 758 Kb")) << terminal.ScreenText();
+
+  int status = -1;
+  ASSERT_TRUE(ClickEntry(kQuitButton.row, kQuitButton.column));
+  ASSERT_TRUE(terminal.WaitForExit(status));
+  EXPECT_EQ(status, 0);
+}
+
+// Each failure a user can cause opens the box that explains it.
+TEST_F(ProductMenuTest, EveryFailureShowsItsMessage) {
+  dir.Write("HUGE.RAW", std::string(776193, 'x'));
+  dir.Write("SHORT.SFX", std::string(100, 'x'));
+  dir.Write("GONE.RAW", "abc");
+  // 69 distinct slots of 700000 bytes from one 779144-byte data area: far
+  // over the 758 Kb a bank may have.
+  dir.Write("BIG.SFX", BankFile(700000, 1000, Noise(779144, 3)));
+  ASSERT_TRUE(StartEditor());
+
+  struct Case {
+    std::string file;
+    std::string message;
+  };
+  const Case loads[] = {
+      {"HUGE.RAW", "File too big"},
+      {"SHORT.SFX", "Not a bank file"},
+      {"GONE.RAW", "File not found"},
+  };
+  for (const Case& c : loads) {
+    At group = kGroupButton[0];
+    ASSERT_TRUE(ClickEntry(group.row, group.column));
+    At slot = SlotButton(3);
+    ASSERT_TRUE(ClickEntry(slot.row, slot.column));
+    ASSERT_TRUE(terminal.WaitForText("Load a sample into the slot"));
+    int row = ListRowOf(c.file, kSlotBoxColumn);
+    ASSERT_GE(row, 0) << terminal.ScreenText();
+    ASSERT_TRUE(ClickEntry(row, kSlotBoxColumn));
+    if (c.file == "GONE.RAW") {
+      ASSERT_EQ(unlink(dir.File("GONE.RAW").c_str()), 0);  // gone after it was picked
+    }
+    ASSERT_TRUE(ClickEntry(kSlotLoadButton.row, kSlotLoadButton.column));
+    ASSERT_TRUE(terminal.WaitForText(c.message)) << c.file << ":\n" << terminal.ScreenText();
+    ClickElsewhere(0, 0);
+    ASSERT_TRUE(WaitWithout(c.message));
+    BackToStart();
+  }
+
+  // Saving over the limit, then to a name taken by a folder.
+  ASSERT_TRUE(LoadWholeBank("BIG.SFX"));
+  ASSERT_TRUE(WaitWithout("Load a whole bank"));
+  ASSERT_TRUE(terminal.Cell(23, 8).blink) << "the total blinks above the limit\n"
+                                          << terminal.ScreenText();
+  ASSERT_EQ(mkdir(dir.File("TAKEN.SFX").c_str(), 0755), 0);
+  const Case saves[] = {{"BIG", "Bank too big"}, {"TAKEN", "Not saved"}};
+  for (const Case& c : saves) {
+    if (c.file == "TAKEN") {
+      // Make the bank small enough first: a 4-byte file into every slot.
+      dir.Write("TINY.SFX", std::string(2048, '\0'));
+      ASSERT_TRUE(LoadWholeBank("TINY.SFX"));
+      ASSERT_TRUE(terminal.WaitForText("Bank: 1 Kb of 758 Kb"));
+    }
+    ASSERT_TRUE(ClickEntry(kSaveBankButton.row, kSaveBankButton.column));
+    ASSERT_TRUE(terminal.WaitForText("Save the bank"));
+    ASSERT_TRUE(ClickEntry(kNameField.row, kNameField.column));
+    terminal.SendBytes(c.file + "\r");
+    ASSERT_TRUE(terminal.WaitForText("Name:     " + c.file + ".SFX"));
+    ASSERT_TRUE(ClickEntry(kSaveButton.row, kSaveButton.column));
+    ASSERT_TRUE(terminal.WaitForText(c.message)) << terminal.ScreenText();
+    ClickElsewhere(0, 0);
+    ASSERT_TRUE(WaitWithout(c.message));
+    ClickElsewhere(0, 0);
+    ASSERT_TRUE(WaitWithout("Save the bank"));
+  }
+  struct stat st;
+  ASSERT_EQ(stat(dir.File("TAKEN.SFX").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode)) << "the folder in the way is left alone";
+  EXPECT_NE(stat(dir.File("BIG.SFX").c_str(), &st), -1);
+}
+
+}  // namespace
