@@ -495,9 +495,19 @@ void TerminalConsole::PollMouse(MouseState& mouse) {
 void TerminalConsole::ShowMouseCursor() {}
 void TerminalConsole::HideMouseCursor() {}
 
+// While the keyboard is read, the mouse is not: presses and releases made
+// meanwhile are dropped, and only where the pointer is and which buttons are
+// still down is kept, so a click made while typing never acts afterwards.
+static void DropMouseTransitions(TerminalConsole::State& s) {
+  if (s.mouseQueue.empty()) return;
+  s.mouse = s.mouseQueue.back();
+  s.mouseQueue.clear();
+}
+
 bool TerminalConsole::KeyWaiting() {
   State& s = *state_;
   if (s.screen != nullptr && s.keyQueue.empty()) ReadInput(s, 0);
+  DropMouseTransitions(s);
   return !s.keyQueue.empty();
 }
 
@@ -508,6 +518,7 @@ std::uint8_t TerminalConsole::ReadKey() {
     // waiting caller go on.
     if (s.screen == nullptr) return 13;
     ReadInput(s, KEY_WAIT_MS);
+    DropMouseTransitions(s);
   }
   std::uint8_t key = s.keyQueue.front();
   s.keyQueue.pop_front();

@@ -195,6 +195,10 @@ TEST_F(ProductMenuTest, SavesUnderATypedNameAndLoadsItBack) {
   ASSERT_TRUE(ClickEntry(kSaveBankButton.row, kSaveBankButton.column));
   ASSERT_TRUE(terminal.WaitForText("Save the bank"));
   ASSERT_TRUE(ClickEntry(kNameField.row, kNameField.column));
+  // Mouse presses while the field waits for keys are not typed into it.
+  terminal.MouseMove(kSaveButton.row, kSaveButton.column);
+  terminal.MouseButton(LEFT, true);
+  terminal.MouseButton(LEFT, false);
   terminal.SendBytes("mybank\r");
   ASSERT_TRUE(terminal.WaitForText("Name:     MYBANK.SFX"));
   ASSERT_TRUE(ClickEntry(kSaveButton.row, kSaveButton.column));
