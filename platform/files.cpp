@@ -50,7 +50,7 @@ std::string ResolvePathIgnoringCase(std::string_view path) {
   std::string resolved;
   std::size_t pos = 0;
   if (!path.empty() && path[0] == '/') {
-    resolved = "/";
+    resolved.push_back('/');
     pos = 1;
   }
   while (pos <= path.size()) {
