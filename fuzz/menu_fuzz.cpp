@@ -26,9 +26,10 @@ namespace {
 using namespace klavonex;
 
 // The scratch folder: the menu file at its root, the files the verbs work
-// on in work/ below it.
+// on in files/work below it.
 struct Scratch {
   std::string root;
+  std::string files;
   std::string work;
 };
 
@@ -43,7 +44,8 @@ const Scratch& TheScratch() {
   if (dir == nullptr) dir = mkdtemp(fallback);
   if (dir == nullptr) std::abort();
   scratch.root = dir;
-  scratch.work = scratch.root + "/work";
+  scratch.files = scratch.root + "/files";
+  scratch.work = scratch.files + "/work";
   std::atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(scratch.root, ignored);
@@ -76,7 +78,7 @@ std::string SmallBank() {
 // time: saves may overwrite them and add others.
 void RebuildWorkFolder(const Scratch& scratch) {
   std::error_code ignored;
-  std::filesystem::remove_all(scratch.work, ignored);
+  std::filesystem::remove_all(scratch.files, ignored);
   if (!std::filesystem::create_directories(scratch.work + "/Sub", ignored)) std::abort();
   WriteFile(scratch.work + "/KICK.RAW", std::string(100, 'k'));
   WriteFile(scratch.work + "/snare.raw", std::string(3000, 's'));
@@ -85,13 +87,14 @@ void RebuildWorkFolder(const Scratch& scratch) {
   WriteFile(scratch.work + "/Sub/deep.raw", "d");
 }
 
-// BACK and COPY on ".." may leave the folder, one level per press; no press
-// may act from outside it, so every press starts inside again.
+// BACK and COPY on ".." climb one folder per press. A press acts only from
+// inside files/, so no listing reaches past the scratch folder and no save
+// lands outside it.
 void StayInside(const Scratch& scratch) {
   char* here = getcwd(nullptr, 0);
-  const bool inside = here != nullptr &&
-                      std::strncmp(here, scratch.root.c_str(), scratch.root.size()) == 0 &&
-                      (here[scratch.root.size()] == '/' || here[scratch.root.size()] == '\0');
+  const std::size_t n = scratch.files.size();
+  const bool inside = here != nullptr && std::strncmp(here, scratch.files.c_str(), n) == 0 &&
+                      (here[n] == '/' || here[n] == '\0');
   std::free(here);
   if (!inside && chdir(scratch.work.c_str()) != 0) std::abort();
 }
@@ -107,6 +110,7 @@ class FuzzConsole : public ScriptedConsole {
     static constexpr char KEYS[] = "b1\r";
     return static_cast<std::uint8_t>(KEYS[keyIndex_++ % (sizeof KEYS - 1)]);
   }
+  void Restart() { keyIndex_ = 0; }
 
  private:
   unsigned keyIndex_ = 0;
@@ -118,73 +122,100 @@ std::string BoxName(const MenuScript& script, std::uint16_t index) {
   return std::string(name);
 }
 
-// Where to press on box `slot` when it is on top.
-std::vector<MouseState> PressesFor(const Editor& editor, std::uint16_t slot, bool everyCell) {
-  std::vector<MouseState> cells;
-  if (everyCell) {
-    for (std::uint16_t row = 0; row < SCREEN_ROWS; ++row) {
-      for (std::uint16_t column = 0; column < SCREEN_COLUMNS; ++column) {
-        cells.push_back(MouseState{column, row, 0, 0});
-      }
-    }
-  } else {
-    for (std::uint16_t z = 0; z < editor.zones.zoneCount; ++z) {
-      const EntryZone& zone = editor.zones.entryZones[z];
-      cells.push_back(MouseState{zone.column, zone.row, 0, 0});
-    }
-    const OpenBox& box = editor.stack.boxes[slot];
-    const int left = box.column, top = box.row;
-    const int right = box.column + box.width - 1, bottom = box.row + box.height - 1;
-    for (int row : {top - 1, top, top + 1, bottom, bottom + 1}) {
-      for (int column : {left - 1, left, left + 1, right, right + 1}) {
-        if (ScreenBuffer::OnScreen(row, column)) {
-          cells.push_back(MouseState{static_cast<std::uint16_t>(column),
-                                     static_cast<std::uint16_t>(row), 0, 0});
-        }
-      }
+// True when the click handler may do more with the press than sound it: it
+// lands on an entry zone, or it is a left press outside a top box that has
+// an OUTSIDE line. Any other press leaves everything as it was.
+bool MayAct(const Editor& editor, const MouseState& press) {
+  const EntryZones& zones = editor.zones;
+  for (std::uint16_t i = 0; i < zones.zoneCount; ++i) {
+    const EntryZone& zone = zones.entryZones[i];
+    if (zone.row == press.row && zone.column <= press.column &&
+        press.column < zone.column + zone.width) {
+      return true;
     }
   }
-  std::vector<MouseState> presses;
-  for (MouseState cell : cells) {
-    cell.left = 1;
-    presses.push_back(cell);
-    cell.left = 0;
-    cell.right = 1;
-    presses.push_back(cell);
-  }
-  return presses;
+  const OpenBox& top = editor.stack.Top();
+  const bool outside = press.column < top.column || press.column >= top.column + top.width ||
+                       press.row < top.row || press.row >= top.row + top.height;
+  return press.left != 0 && outside && top.outsideLine >= 0;
 }
 
-// Presses on box `slot` as the top box, each from the stack as it was
-// built, and draws whatever a press opened.
+// The cells to press on box `slot` as the top box: every cell of the
+// screen, or its entries, its corners and the cells around them.
+std::vector<MouseState> CellsFor(const Editor& editor, std::uint16_t slot, bool everyCell) {
+  std::vector<MouseState> cells;
+  auto add = [&cells](int row, int column) {
+    if (ScreenBuffer::OnScreen(row, column)) {
+      cells.push_back(
+          MouseState{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), 0, 0});
+    }
+  };
+  if (everyCell) {
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+      for (int column = 0; column < SCREEN_COLUMNS; ++column) add(row, column);
+    }
+    return cells;
+  }
+  for (std::uint16_t z = 0; z < editor.zones.zoneCount; ++z) {
+    const EntryZone& zone = editor.zones.entryZones[z];
+    add(zone.row, zone.column);
+    add(zone.row, zone.column + zone.width - 1);
+  }
+  const OpenBox& box = editor.stack.boxes[slot];
+  const int left = box.column, top = box.row;
+  const int right = left + box.width - 1, bottom = top + box.height - 1;
+  for (int row : {top - 1, top, top + 1, bottom, bottom + 1}) {
+    for (int column : {left - 1, left, left + 1, right, right + 1}) add(row, column);
+  }
+  return cells;
+}
+
+// Presses the left and then the right button on each cell, every press on
+// the stack as it was built with box `slot` on top, and draws any box a
+// press opened.
 void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::uint16_t slot,
               bool everyCell, const Scratch& scratch) {
   editor.stack = built;
   editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
   DrawBox(editor, slot);
-  bool zonesStale = false;
-  for (const MouseState& press : PressesFor(editor, slot, everyCell)) {
-    if (zonesStale) {
-      editor.stack = built;
+  // What drawing the box recorded, to start each press from.
+  const EntryZones zones = editor.zones;
+  const OpenBox box = editor.stack.boxes[slot];
+  for (MouseState cell : CellsFor(editor, slot, everyCell)) {
+    for (bool right : {false, true}) {
+      MouseState press = cell;
+      press.left = right ? 0 : 1;
+      press.right = right ? 1 : 0;
+      const bool mayAct = MayAct(editor, press);
+      editor.mouse = press;
+      // The release that the click handler waits for after a left press.
+      console.QueueMouse(press.row, press.column, false, false);
+      HandleClick(editor);
+      // Nothing is left held for the next press.
+      while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
+      if (!mayAct) continue;
+      if (editor.stack.depth > slot + 1) DrawBox(editor, editor.stack.depth - 1);
+      StayInside(scratch);
       editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
-      DrawBox(editor, slot);
-      zonesStale = false;
+      editor.stack.boxes[slot] = box;
+      // A push or a failed one wrote the slot above.
+      if (slot + 1 < STACK_SLOTS) editor.stack.boxes[slot + 1] = built.boxes[slot + 1];
+      editor.zones = zones;
     }
-    StayInside(scratch);
-    editor.mouse = press;
-    // The release that the click handler waits for.
-    console.QueueMouse(press.row, press.column, false, false);
-    HandleClick(editor);
-    // Only a press that changed something needs the stack built again; the
-    // rest only sounded.
-    const bool changed =
-        editor.stack.depth != slot + 1 ||
-        std::memcmp(&editor.stack.boxes[slot], &built.boxes[slot], sizeof(OpenBox)) != 0;
-    if (editor.stack.depth > slot + 1) DrawBox(editor, editor.stack.depth - 1);
-    zonesStale = changed;
-    // The mouse state left over from this press must not carry into the next.
-    while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
   }
+}
+
+// The editor as start-up leaves it, with nothing loaded.
+void ResetEditor(Editor& editor) {
+  editor.script = MenuScript{};
+  editor.stack = BoxStack{};
+  editor.zones = EntryZones{};
+  editor.browser = FileBrowser{};
+  BankReset(editor.bank);
+  editor.screen.Clear();
+  editor.mouse = MouseState{};
+  editor.browser.currentDrive = StartDriveNumber();
+  editor.browser.driveCount = CountDrives();
 }
 
 }  // namespace
@@ -196,12 +227,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!platform::WriteFileAtomically(menu, data, size)) std::abort();
   RebuildWorkFolder(scratch);
 
-  FuzzConsole console;
-  auto editor = std::make_unique<Editor>(console);
-  editor->screen.Clear();
-  BankReset(editor->bank);
-  editor->browser.currentDrive = StartDriveNumber();
-  editor->browser.driveCount = CountDrives();
+  // One editor for the whole run, reset for each input: a fresh one each
+  // time would cost more than the presses.
+  static FuzzConsole console;
+  static const auto editor = std::make_unique<Editor>(console);
+  static const auto built = std::make_unique<BoxStack>();
+  console.Restart();
+  ResetEditor(*editor);
   if (LoadMenuScript(editor->script, menu) != MENU_LOADED) return 0;
   if (chdir(scratch.work.c_str()) != 0) std::abort();
 
@@ -212,17 +244,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       PushBox(*editor, BoxName(editor->script, i));
     }
     for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
-    if (editor->stack.depth == 0) return 0;
-
-    const auto built = std::make_unique<BoxStack>(editor->stack);
-    const std::uint16_t depth = built->depth;
-    for (std::uint16_t slot = 0; slot < depth; ++slot) {
-      PressBox(*editor, console, *built, slot, slot + 1 == depth, scratch);
+    *built = editor->stack;
+    for (std::uint16_t slot = 0; slot < built->depth; ++slot) {
+      PressBox(*editor, console, *built, slot, slot + 1 == built->depth, scratch);
     }
   } catch (const ScriptExhausted&) {
     // The engine waited for input the script does not hold: the input ends
     // here, as a user would stop pressing.
   }
-  StayInside(scratch);
   return 0;
 }
