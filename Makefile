@@ -36,11 +36,12 @@ build-asan: deps
 	  -DPROJECT_SANITIZE=ON -DPROJECT_BENCH=OFF
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
+# The sanitizer run comes last, so the final lines are ctest's summary.
 test: build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory fuzz-smoke
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory fuzz-smoke
 
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi
