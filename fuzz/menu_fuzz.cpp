@@ -2,8 +2,9 @@
 // defines is pushed onto the stack and the stack is drawn; then each open
 // box in turn is made the top box and pressed with the left and the right
 // button, on every cell of the screen for the box on top of the whole stack
-// and on its entries, corners and surroundings for the boxes below. The
-// verbs run for real in a folder of a few files and a subfolder, so file
+// and on its entries, corners and surroundings for the boxes below; a cell
+// is skipped only when presses on the same entry (or outside the box) have
+// already acted twice. The verbs run for real in a folder of a few files and a subfolder, so file
 // boxes list something and loads and saves find files.
 #include <unistd.h>
 
@@ -122,23 +123,30 @@ std::string BoxName(const MenuScript& script, std::uint16_t index) {
   return std::string(name);
 }
 
-// True when the click handler may do more with the press than sound it: it
-// lands on an entry zone, or it is a left press outside a top box that has
-// an OUTSIDE line. Any other press leaves everything as it was.
-bool MayAct(const Editor& editor, const MouseState& press) {
+// What the click handler can do with a press: the entry zone it lands on,
+// its top box's OUTSIDE line for a left press outside that box, or nothing
+// but sound it. Presses of one kind act alike but for the state they find.
+constexpr int PRESS_IDLE = -1;
+constexpr int PRESS_OUTSIDE = ZONE_LIMIT;
+
+int PressKind(const Editor& editor, const MouseState& press) {
   const EntryZones& zones = editor.zones;
   for (std::uint16_t i = 0; i < zones.zoneCount; ++i) {
     const EntryZone& zone = zones.entryZones[i];
     if (zone.row == press.row && zone.column <= press.column &&
         press.column < zone.column + zone.width) {
-      return true;
+      return i;
     }
   }
   const OpenBox& top = editor.stack.Top();
   const bool outside = press.column < top.column || press.column >= top.column + top.width ||
                        press.row < top.row || press.row >= top.row + top.height;
-  return press.left != 0 && outside && top.outsideLine >= 0;
+  return press.left != 0 && outside && top.outsideLine >= 0 ? PRESS_OUTSIDE : PRESS_IDLE;
 }
+
+// Presses of one kind and button after the first few add little but time:
+// a second press on a file row performs the DOUBLE line, a third repeats.
+constexpr int PRESSES_PER_KIND = 2;
 
 // The cells to press on box `slot` as the top box: every cell of the
 // screen, or its entries, its corners and the cells around them.
@@ -170,9 +178,9 @@ std::vector<MouseState> CellsFor(const Editor& editor, std::uint16_t slot, bool 
   return cells;
 }
 
-// Presses the left and then the right button on each cell, every press on
-// the stack as it was built with box `slot` on top, and draws any box a
-// press opened.
+// Presses the left and then the right button on each cell, every acting
+// press on the stack as it was built with box `slot` on top, and draws any
+// box a press opened.
 void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::uint16_t slot,
               bool everyCell, const Scratch& scratch) {
   editor.stack = built;
@@ -181,19 +189,21 @@ void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::
   // What drawing the box recorded, to start each press from.
   const EntryZones zones = editor.zones;
   const OpenBox box = editor.stack.boxes[slot];
+  int pressed[2][PRESS_OUTSIDE + 1] = {};  // by button and kind
   for (MouseState cell : CellsFor(editor, slot, everyCell)) {
     for (bool right : {false, true}) {
       MouseState press = cell;
       press.left = right ? 0 : 1;
       press.right = right ? 1 : 0;
-      const bool mayAct = MayAct(editor, press);
+      const int kind = PressKind(editor, press);
+      if (kind != PRESS_IDLE && pressed[right][kind]++ >= PRESSES_PER_KIND) continue;
       editor.mouse = press;
       // The release that the click handler waits for after a left press.
       console.QueueMouse(press.row, press.column, false, false);
       HandleClick(editor);
       // Nothing is left held for the next press.
       while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
-      if (!mayAct) continue;
+      if (kind == PRESS_IDLE) continue;
       if (editor.stack.depth > slot + 1) DrawBox(editor, editor.stack.depth - 1);
       StayInside(scratch);
       editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
