@@ -1,8 +1,12 @@
 // The real program in a pseudo-terminal read by libvterm: what the user
 // sees, what the keys do, and what is left in the batch files and the
 // terminal afterwards.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <pty.h>
 #include <signal.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -23,6 +27,35 @@ std::string Repeat(const std::string& piece, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += piece;
   return out;
+}
+
+// The modes of a program's terminal, read through its standard input, which
+// stays readable after the program has ended.
+class TerminalModes {
+ public:
+  explicit TerminalModes(pid_t pid)
+      : fd_(open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY)) {}
+  ~TerminalModes() {
+    if (fd_ >= 0) close(fd_);
+  }
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+  bool Read(termios& modes) const { return fd_ >= 0 && tcgetattr(fd_, &modes) == 0; }
+
+ private:
+  int fd_;
+};
+
+// The modes a new pseudo-terminal starts with, as the program's did.
+termios FreshModes() {
+  termios modes{};
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
+    tcgetattr(slave, &modes);
+    close(slave);
+    close(master);
+  }
+  return modes;
 }
 
 class VeldrinTest : public ::testing::Test {
@@ -207,6 +240,8 @@ TEST_F(VeldrinTest, CtrlCAtTheInputPromptKeepsTheOldFiles) {
   EXPECT_TRUE(FilesUntouched());
 }
 
+// A break signal ends the program as Ctrl-C does, and the terminal gets its
+// modes back.
 TEST_F(VeldrinTest, BreakSignalsEndTheProgramLikeCtrlC) {
   for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
     for (bool atInputPrompt : {false, true}) {
@@ -219,12 +254,22 @@ TEST_F(VeldrinTest, BreakSignalsEndTheProgramLikeCtrlC) {
         run.SendBytes("1");
         ASSERT_TRUE(run.WaitForText("Init string..: "));
       }
+      TerminalModes modes(run.Pid());
+      termios running{};
+      ASSERT_TRUE(modes.Read(running));
+      EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);  // raw: there is something to undo
       run.SendSignal(signal);
       int status = -1;
       ASSERT_TRUE(run.WaitForExit(status));
       EXPECT_EQ(status, 255) << signal;
       EXPECT_TRUE(run.ScreenContains(atInputPrompt ? "string..: ^C" : "(y/N) ? ^C")) << signal;
       EXPECT_TRUE(FilesUntouched()) << signal;
+      termios after{};
+      ASSERT_TRUE(modes.Read(after));
+      const termios before = FreshModes();
+      EXPECT_EQ(after.c_iflag, before.c_iflag) << signal;
+      EXPECT_EQ(after.c_oflag, before.c_oflag) << signal;
+      EXPECT_EQ(after.c_lflag, before.c_lflag) << signal;
     }
   }
 }
