@@ -66,7 +66,8 @@ BatchResult ReadModemConfig(ModemConfig& config, const std::string& directory) {
   return ReadSide(config, directory, BatchSide::ORIGINATE);
 }
 
-BatchResult WriteModemBatchFiles(const ModemConfig& config, const std::string& directory) {
+BatchResult WriteModemBatchFiles(const ModemConfig& config, const std::string& directory,
+                                 const std::function<bool()>& cancelled) {
   const std::string answer = BuildBatchFile(config, BatchSide::ANSWER);
   const std::string originate = BuildBatchFile(config, BatchSide::ORIGINATE);
   platform::AtomicFileWriter answerWriter;
@@ -79,6 +80,8 @@ BatchResult WriteModemBatchFiles(const ModemConfig& config, const std::string& d
       !originateWriter.Write(originate.data(), originate.size())) {
     return Failure(BatchStatus::WRITE_FAILED, BatchSide::ORIGINATE, originateWriter.ErrorNumber());
   }
+  // The last moment at which both old files can still stay as they were.
+  if (cancelled && cancelled()) return BatchResult{BatchStatus::CANCELLED};
   if (!answerWriter.Commit()) {
     return Failure(BatchStatus::WRITE_FAILED, BatchSide::ANSWER, answerWriter.ErrorNumber());
   }
@@ -92,6 +95,7 @@ std::string BatchErrorText(const BatchResult& result) {
   std::string name(BatchFileName(result.side));
   switch (result.status) {
     case BatchStatus::OK:
+    case BatchStatus::CANCELLED:
       return std::string();
     case BatchStatus::CANNOT_OPEN:
       return "Cannot open " + name;

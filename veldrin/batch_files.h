@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -12,7 +13,7 @@
 
 namespace veldrin {
 
-enum class BatchStatus : std::uint8_t { OK, CANNOT_OPEN, READ_FAILED, WRITE_FAILED };
+enum class BatchStatus : std::uint8_t { OK, CANNOT_OPEN, READ_FAILED, WRITE_FAILED, CANCELLED };
 
 struct BatchResult {
   BatchStatus status = BatchStatus::OK;
@@ -35,8 +36,11 @@ BatchResult ReadModemConfig(ModemConfig& config, const std::string& directory = 
 // Rewrites both files in full. Each is written to a temporary file beside it
 // and both are complete before either replaces its old file, so a failure
 // while writing leaves both old files as they were and a failure never
-// leaves a truncated file.
-BatchResult WriteModemBatchFiles(const ModemConfig& config, const std::string& directory = ".");
+// leaves a truncated file. When `cancelled` says so once both are written,
+// neither replaces its old file (CANCELLED): a break during the save leaves
+// both files as they were.
+BatchResult WriteModemBatchFiles(const ModemConfig& config, const std::string& directory = ".",
+                                 const std::function<bool()>& cancelled = {});
 
 // The message for a failed result, without the program's prefix:
 // "Cannot open BATCH\MODEMRX.BAT", or for read and write failures the file,

@@ -231,7 +231,11 @@ int RunModemSetup(ModemConfig& config, EditorState& editor, Console& console,
   } while (editor.keepEditing);
 
   if (Stopped(console)) return ConsoleStopped(console);
-  BatchResult written = WriteModemBatchFiles(config, directory);
+  // A break while the files are written still ends with "^C" and 255; up to
+  // the moment they replace the old ones, it leaves both untouched.
+  BatchResult written =
+      WriteModemBatchFiles(config, directory, [&console] { return Stopped(console); });
+  if (Stopped(console)) return ConsoleStopped(console);
   if (!written.ok()) return FileFailure(console, written);
   return EXIT_DONE;
 }

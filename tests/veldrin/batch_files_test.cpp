@@ -99,6 +99,22 @@ TEST(BatchFiles, AFailedSaveLeavesBothOldFilesAndNoTemporary) {
   EXPECT_EQ(EntriesIn(dir.File("BATCH")), 2);
 }
 
+TEST(BatchFiles, ASaveCancelledBeforeTheFilesAreReplacedLeavesBothAsTheyWere) {
+  testsupport::TempDir dir;
+  fs::create_directory(dir.File("BATCH"));
+  const std::string oldAnswer = BatchText(TypicalValues(), true);
+  const std::string oldOriginate = BatchText(TypicalValues(), false);
+  dir.Write("BATCH/MODEMRX.BAT", oldAnswer);
+  dir.Write("BATCH/MODEMTX.BAT", oldOriginate);
+  ModemConfig config = ConfigOf(TypicalValues());
+  config.speed.Assign("2400");
+  BatchResult result = WriteModemBatchFiles(config, dir.path(), [] { return true; });
+  EXPECT_EQ(result.status, BatchStatus::CANCELLED);
+  EXPECT_EQ(dir.Read("BATCH/MODEMRX.BAT"), oldAnswer);
+  EXPECT_EQ(dir.Read("BATCH/MODEMTX.BAT"), oldOriginate);
+  EXPECT_EQ(EntriesIn(dir.File("BATCH")), 2) << "no temporary left behind";
+}
+
 TEST(BatchFiles, SavingWithoutTheFolderGivesItsErrorNumber) {
   testsupport::TempDir dir;
   BatchResult result = WriteModemBatchFiles(ConfigOf(TypicalValues()), dir.path());
