@@ -11,8 +11,6 @@
 #include <cstdio>
 #include <set>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "klavonex/actions/click_handler.h"
 #include "tests/menu/editor_fixture.h"
@@ -44,12 +42,6 @@ class LimitsTest : public testing::EditorFixture {
                                static_cast<std::uint16_t>(right ? 1 : 0)};
     if (!right) console.QueueMouse(row, column, false, false);
     HandleClick(*editor);
-  }
-  std::string BoxName(int slot) const {
-    std::string_view line = editor->script.Line(editor->stack.boxes[slot].defLine);
-    std::string_view keyword, name;
-    ReadToken(line, ReadToken(line, 0, keyword), name);
-    return std::string(name);
   }
 };
 
