@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "fuzz/scratch_directory.h"
 #include "klavonex/bank/bank.h"
 #include "platform/files.h"
 
@@ -22,29 +23,11 @@ klavonex::NameField Field(const char* name) {
   return field;
 }
 
-// Works in a private folder, on tmpfs when there is one (saves flush), and
-// removes it at exit. The fuzzer must be given absolute corpus paths, as
-// this changes directory.
-void EnterScratchDirectory() {
-  static std::string scratch;
-  if (!scratch.empty()) return;
-  char pattern[] = "/dev/shm/bankfuzz.XXXXXX";
-  char fallback[] = "/tmp/bankfuzz.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) dir = mkdtemp(fallback);
-  if (dir == nullptr || chdir(dir) != 0) std::abort();
-  scratch = dir;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-  });
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace klavonex;
-  EnterScratchDirectory();
+  fuzzing::EnterScratchDirectory("bankfuzz");
   if (!platform::WriteFileAtomically("IN.SFX", data, size) ||
       !platform::WriteFileAtomically("IN.RAW", data, size)) {
     std::abort();

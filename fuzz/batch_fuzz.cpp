@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/scratch_directory.h"
 #include "platform/files.h"
 #include "veldrin/batch_files.h"
 #include "veldrin/modem_config.h"
@@ -29,24 +30,6 @@
 namespace {
 
 using namespace veldrin;
-
-// Works in a private folder, on tmpfs when there is one (saves flush), and
-// removes it at exit. The fuzzer must be given absolute corpus paths, as
-// this changes directory.
-void EnterScratchDirectory() {
-  static std::string scratch;
-  if (!scratch.empty()) return;
-  char pattern[] = "/dev/shm/batchfuzz.XXXXXX";
-  char fallback[] = "/tmp/batchfuzz.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) dir = mkdtemp(fallback);
-  if (dir == nullptr || chdir(dir) != 0 || mkdir("BATCH", 0700) != 0) std::abort();
-  scratch = dir;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-  });
-}
 
 bool SameSettings(const ModemConfig& a, const ModemConfig& b) {
   return a.modemName.text() == b.modemName.text() && a.speed.text() == b.speed.text() &&
@@ -110,7 +93,9 @@ void SaveAndRead(const ModemConfig& config, std::string& answer, std::string& or
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  EnterScratchDirectory();
+  fuzzing::EnterScratchDirectory("batchfuzz");
+  static const bool batchFolderMade = mkdir("BATCH", 0700) == 0;
+  if (!batchFolderMade) std::abort();
   if (size < 2) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t split = std::min<std::size_t>(data[0] | (data[1] << 8), input.size());

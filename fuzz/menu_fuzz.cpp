@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_directory.h"
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/console/scripted_console.h"
 #include "klavonex/menu/editor.h"
@@ -34,23 +35,14 @@ struct Scratch {
   std::string work;
 };
 
-// Made once, on tmpfs when there is one, and removed at exit. The fuzzer
-// must be given absolute corpus paths, as this changes directory.
+// Made once; the fuzzer must be given absolute corpus paths, as the presses
+// change directory.
 const Scratch& TheScratch() {
   static Scratch scratch;
   if (!scratch.root.empty()) return scratch;
-  char pattern[] = "/dev/shm/menufuzz.XXXXXX";
-  char fallback[] = "/tmp/menufuzz.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) dir = mkdtemp(fallback);
-  if (dir == nullptr) std::abort();
-  scratch.root = dir;
+  scratch.root = fuzzing::ScratchDirectory("menufuzz");
   scratch.files = scratch.root + "/files";
   scratch.work = scratch.files + "/work";
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch.root, ignored);
-  });
   return scratch;
 }
 

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/scratch_directory.h"
 #include "platform/files.h"
 #include "tintra/program.h"
 #include "tintra/remap.h"
@@ -27,24 +28,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace tintra;
-
-// Works in a private folder, on tmpfs when there is one (saves flush), and
-// removes it at exit. The fuzzer must be given absolute corpus paths, as
-// this changes directory.
-void EnterScratchDirectory() {
-  static std::string scratch;
-  if (!scratch.empty()) return;
-  char pattern[] = "/dev/shm/pcxfuzz.XXXXXX";
-  char fallback[] = "/tmp/pcxfuzz.XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) dir = mkdtemp(fallback);
-  if (dir == nullptr || chdir(dir) != 0) std::abort();
-  scratch = dir;
-  std::atexit([] {
-    std::error_code ignored;
-    std::filesystem::remove_all(scratch, ignored);
-  });
-}
 
 RemapReport ConvertInPieces(Bytes& picture, std::size_t pieceBytes) {
   const std::span<const std::uint8_t> whole(picture);
@@ -95,7 +78,7 @@ void CheckConverted(const Bytes& before, const Bytes& after) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  EnterScratchDirectory();
+  fuzzing::EnterScratchDirectory("pcxfuzz");
   const Bytes input(data, data + size);
 
   Bytes whole = input;
