@@ -26,34 +26,6 @@ std::string TestMenu() {
   return text.str();
 }
 
-// The modes of the program's terminal, read through its side of the pty,
-// which stays readable after the program has ended.
-class TerminalModes {
- public:
-  explicit TerminalModes(pid_t pid)
-      : fd_(open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY)) {}
-  ~TerminalModes() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TerminalModes(const TerminalModes&) = delete;
-  TerminalModes& operator=(const TerminalModes&) = delete;
-  bool Read(termios& modes) const { return fd_ >= 0 && tcgetattr(fd_, &modes) == 0; }
-
- private:
-  int fd_;
-};
-
-// The modes a new pseudo-terminal starts with, as the program's did before
-// it started.
-bool FreshModes(termios& modes) {
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
-  const bool read = tcgetattr(slave, &modes) == 0;
-  close(slave);
-  close(master);
-  return read;
-}
-
 void ExpectSameModes(const termios& after, const termios& before) {
   EXPECT_EQ(after.c_iflag, before.c_iflag);
   EXPECT_EQ(after.c_oflag, before.c_oflag);
@@ -91,7 +63,7 @@ TEST_P(TerminalFaultTest, ASignalLeavesTheTerminalAsItWas) {
     ASSERT_TRUE(terminal.WaitForText("Opens the second box"));
   }
 
-  TerminalModes modes(terminal.Pid());
+  testsupport::TerminalModes modes(terminal.Pid());
   termios running{};
   ASSERT_TRUE(modes.Read(running));
   // What there is to undo.
@@ -110,7 +82,7 @@ TEST_P(TerminalFaultTest, ASignalLeavesTheTerminalAsItWas) {
   EXPECT_EQ(terminal.MouseMode(), 0);
   termios after{}, before{};
   ASSERT_TRUE(modes.Read(after));
-  ASSERT_TRUE(FreshModes(before));
+  ASSERT_TRUE(testsupport::FreshTerminalModes(before));
   ExpectSameModes(after, before);
 }
 

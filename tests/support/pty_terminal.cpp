@@ -272,6 +272,26 @@ void PtyTerminal::SendSignal(int signal) {
   if (pid_ > 0 && !exited_) kill(pid_, signal);
 }
 
+TerminalModes::TerminalModes(pid_t pid)
+    : fd_(open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY)) {}
+
+TerminalModes::~TerminalModes() {
+  if (fd_ >= 0) close(fd_);
+}
+
+bool TerminalModes::Read(termios& modes) const {
+  return fd_ >= 0 && tcgetattr(fd_, &modes) == 0;
+}
+
+bool FreshTerminalModes(termios& modes) {
+  int master = -1, slave = -1;
+  if (openpty(&master, &slave, nullptr, nullptr, nullptr) != 0) return false;
+  const bool read = tcgetattr(slave, &modes) == 0;
+  close(slave);
+  close(master);
+  return read;
+}
+
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "klvtest.XXXXXX").string();
   std::vector<char> name(pattern.begin(), pattern.end());

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/types.h>
+#include <termios.h>
 
 #include <chrono>
 #include <cstdint>
@@ -95,6 +96,24 @@ class PtyTerminal {
   int rows_ = 25;
   int columns_ = 80;
 };
+
+// The modes of a program's terminal, read through its standard input, which
+// stays readable after the program has ended while the harness holds the pty.
+class TerminalModes {
+ public:
+  explicit TerminalModes(pid_t pid);
+  ~TerminalModes();
+  TerminalModes(const TerminalModes&) = delete;
+  TerminalModes& operator=(const TerminalModes&) = delete;
+  bool Read(termios& modes) const;
+
+ private:
+  int fd_;
+};
+
+// The modes a new pseudo-terminal starts with, as a program's did before it
+// started. False when no pseudo-terminal could be opened.
+bool FreshTerminalModes(termios& modes);
 
 // A fresh temporary directory, removed with everything in it at destruction.
 class TempDir {

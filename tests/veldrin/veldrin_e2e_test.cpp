@@ -29,35 +29,6 @@ std::string Repeat(const std::string& piece, int count) {
   return out;
 }
 
-// The modes of a program's terminal, read through its standard input, which
-// stays readable after the program has ended.
-class TerminalModes {
- public:
-  explicit TerminalModes(pid_t pid)
-      : fd_(open(("/proc/" + std::to_string(pid) + "/fd/0").c_str(), O_RDWR | O_NOCTTY)) {}
-  ~TerminalModes() {
-    if (fd_ >= 0) close(fd_);
-  }
-  TerminalModes(const TerminalModes&) = delete;
-  TerminalModes& operator=(const TerminalModes&) = delete;
-  bool Read(termios& modes) const { return fd_ >= 0 && tcgetattr(fd_, &modes) == 0; }
-
- private:
-  int fd_;
-};
-
-// The modes a new pseudo-terminal starts with, as the program's did.
-termios FreshModes() {
-  termios modes{};
-  int master = -1, slave = -1;
-  if (openpty(&master, &slave, nullptr, nullptr, nullptr) == 0) {
-    tcgetattr(slave, &modes);
-    close(slave);
-    close(master);
-  }
-  return modes;
-}
-
 class VeldrinTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -254,7 +225,7 @@ TEST_F(VeldrinTest, BreakSignalsEndTheProgramLikeCtrlC) {
         run.SendBytes("1");
         ASSERT_TRUE(run.WaitForText("Init string..: "));
       }
-      TerminalModes modes(run.Pid());
+      testsupport::TerminalModes modes(run.Pid());
       termios running{};
       ASSERT_TRUE(modes.Read(running));
       EXPECT_EQ(running.c_lflag & (ICANON | ECHO), 0u);  // raw: there is something to undo
@@ -266,7 +237,8 @@ TEST_F(VeldrinTest, BreakSignalsEndTheProgramLikeCtrlC) {
       EXPECT_TRUE(FilesUntouched()) << signal;
       termios after{};
       ASSERT_TRUE(modes.Read(after));
-      const termios before = FreshModes();
+      termios before{};
+      ASSERT_TRUE(testsupport::FreshTerminalModes(before));
       EXPECT_EQ(after.c_iflag, before.c_iflag) << signal;
       EXPECT_EQ(after.c_oflag, before.c_oflag) << signal;
       EXPECT_EQ(after.c_lflag, before.c_lflag) << signal;
