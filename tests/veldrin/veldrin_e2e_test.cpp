@@ -38,6 +38,16 @@ class VeldrinTest : public ::testing::Test {
   }
 
   bool Start() { return term.Start({VELDRIN_BINARY}, dir.path()); }
+  // Starts the program, answers Y and waits for the edit menu.
+  ::testing::AssertionResult StartEditing() {
+    if (!Start()) return ::testing::AssertionFailure() << "cannot start";
+    if (!term.WaitForText("(y/N) ?")) return ::testing::AssertionFailure() << "no question";
+    term.SendBytes("y");
+    if (!term.WaitForText("press Q to end editing")) {
+      return ::testing::AssertionFailure() << "no edit menu:\n" << term.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+  }
 
   bool FilesUntouched() const {
     return dir.Read("BATCH/MODEMRX.BAT") == oldAnswer &&
@@ -107,10 +117,7 @@ TEST_F(VeldrinTest, DecliningLeavesBothFilesUntouched) {
 }
 
 TEST_F(VeldrinTest, EditingEveryKindOfSettingThenQRewritesBothFiles) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
-  term.SendBytes("y");
-  ASSERT_TRUE(term.WaitForText("press Q to end editing"));
+  ASSERT_TRUE(StartEditing());
   term.SendBytes("\x1b[B8");  // ignored
 
   struct Edit {
@@ -169,10 +176,7 @@ TEST_F(VeldrinTest, EditingEveryKindOfSettingThenQRewritesBothFiles) {
 }
 
 TEST_F(VeldrinTest, TheTypedLineStartsUnderTheCurrentValue) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
-  term.SendBytes("y");
-  ASSERT_TRUE(term.WaitForText("press Q"));
+  ASSERT_TRUE(StartEditing());
   term.SendBytes("5");
   ASSERT_TRUE(term.WaitForText("Enter new Machine to modem speed..: "));
   term.SendBytes("14400");
@@ -193,10 +197,7 @@ TEST_F(VeldrinTest, TheTypedLineStartsUnderTheCurrentValue) {
 }
 
 TEST_F(VeldrinTest, CtrlCAtTheInputPromptKeepsTheOldFiles) {
-  ASSERT_TRUE(Start());
-  ASSERT_TRUE(term.WaitForText("(y/N) ?"));
-  term.SendBytes("y");
-  ASSERT_TRUE(term.WaitForText("press Q"));
+  ASSERT_TRUE(StartEditing());
   term.SendBytes("7");
   ASSERT_TRUE(term.WaitForText("IRQ number..: "));
   term.SendBytes("5\r");
