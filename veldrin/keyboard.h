@@ -11,12 +11,13 @@
 
 namespace veldrin {
 
-using platform::KEY_BACKSPACE;
-using platform::KEY_CTRL_C;
-using platform::KEY_DELETE_CHAR;
-using platform::KEY_ENTER;
-using platform::KEY_ESCAPE;
 using platform::KeyPress;
+
+constexpr std::uint8_t KEY_BACKSPACE = platform::CODE_BACKSPACE;
+constexpr std::uint8_t KEY_CTRL_C = platform::CODE_CTRL_C;
+constexpr std::uint8_t KEY_DELETE_CHAR = platform::CODE_DELETE_CHAR;
+constexpr std::uint8_t KEY_ENTER = platform::CODE_ENTER;
+constexpr std::uint8_t KEY_ESCAPE = platform::CODE_ESCAPE;
 
 constexpr std::uint8_t KEY_CTRL_A = 1;
 constexpr std::uint8_t KEY_CTRL_D = 4;

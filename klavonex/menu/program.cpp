@@ -7,6 +7,7 @@
 
 #include "klavonex/actions/click_handler.h"
 #include "platform/files.h"
+#include "platform/terminal/terminal_guard.h"
 
 namespace klavonex {
 namespace {
@@ -60,15 +61,31 @@ bool RunEventLoop(Editor& editor) {
     return false;
   }
 
-  while (stack.depth != 0) {
+  // A left press made while the right button held a help box; it is
+  // handled after the redraw, against the boxes then on screen.
+  bool leftPressCarried = false;
+  while (stack.depth != 0 && !console.InputLost()) {
     for (std::uint16_t i = 0; i < stack.depth; ++i) DrawBox(editor, i);
     console.FlushScreen(editor.screen);
+    if (leftPressCarried) {
+      leftPressCarried = false;
+      HandleClick(editor);
+      continue;
+    }
 
     // A right press that opened a help box is still held: wait it out.
-    while (mouse.right != 0) console.PollMouse(mouse);
+    while (mouse.right != 0 && !console.InputLost()) console.PollMouse(mouse);
+    if (mouse.left != 0) {
+      // The left button went down meanwhile. The right release ends an
+      // AUTOCLOSE help box now; the left press is the next click.
+      if (stack.Top().autoClose == 1) --stack.depth;
+      leftPressCarried = true;
+      continue;
+    }
     console.ShowMouseCursor();
     for (;;) {
       console.PollMouse(mouse);
+      if (console.InputLost()) break;
       if (mouse.right == 0 && stack.Top().autoClose == 1) {
         --stack.depth;
         break;
@@ -76,8 +93,11 @@ bool RunEventLoop(Editor& editor) {
       if (mouse.left != 0 || mouse.right != 0) break;
     }
     console.HideMouseCursor();
+    if (console.InputLost()) break;
     if (mouse.left != 0 || mouse.right != 0) HandleClick(editor);
   }
+  // With the terminal gone the editor ends as if the user had quit.
+  stack.depth = 0;
   return true;
 }
 
@@ -100,6 +120,7 @@ int RunKlavonex(Console& console, std::FILE* messages) {
   console.RestoreVideo();
 
   int status = EXIT_SUCCESS;
+  if (console.InputLost()) status = platform::HANGUP_EXIT_STATUS;
   if (!ran) {
     Print(messages, NO_START_BOX_MESSAGE);
     status = EXIT_FAILURE;

@@ -232,7 +232,7 @@ bool KeyDecoder::NextPositionReport(int& row, int& column) {
 void KeyDecoder::Decode(bool resolve) {
   while (!pending_.empty()) {
     auto lead = static_cast<std::uint8_t>(pending_[0]);
-    if (lead == KEY_ESCAPE) {
+    if (lead == CODE_ESCAPE) {
       if (!DecodeEscape(resolve)) return;
     } else if (lead < 0x80) {
       keys_.push_back(KeyPress{lead, 0, 0});
@@ -246,7 +246,7 @@ void KeyDecoder::Decode(bool resolve) {
 bool KeyDecoder::DecodeEscape(bool resolve) {
   if (pending_.size() < 2) {
     if (!resolve) return false;
-    keys_.push_back(KeyPress{KEY_ESCAPE, 0, 0});
+    keys_.push_back(KeyPress{CODE_ESCAPE, 0, 0});
     pending_.erase(0, 1);
     return true;
   }
@@ -256,7 +256,7 @@ bool KeyDecoder::DecodeEscape(bool resolve) {
   auto byte = static_cast<std::uint8_t>(second);
   if (byte < 0x20 || byte == 0x7F) {
     // Escape, then a control key (another Escape starts over).
-    keys_.push_back(KeyPress{KEY_ESCAPE, 0, 0});
+    keys_.push_back(KeyPress{CODE_ESCAPE, 0, 0});
     pending_.erase(0, 1);
     return true;
   }
@@ -294,7 +294,7 @@ bool KeyDecoder::DecodeSs3(bool resolve) {
   const std::vector<int> numbers = Numbers(std::string_view(pending_).substr(2, i - 2));
   pending_.erase(0, i + 1);
   if (final == 'M') {
-    keys_.push_back(KeyPress{KEY_ENTER, 0, 0});  // keypad Enter
+    keys_.push_back(KeyPress{CODE_ENTER, 0, 0});  // keypad Enter
   } else if (final == 'I') {
     keys_.push_back(KeyPress{'\t', 0, 0});
   } else if (final == 'X') {

@@ -36,12 +36,12 @@ struct KeyPress {
   }
 };
 
-constexpr std::uint8_t KEY_CTRL_C = 3;
-constexpr std::uint8_t KEY_BACKSPACE = 8;
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_CTRL_L = 12;
-constexpr std::uint8_t KEY_ESCAPE = 27;
-constexpr std::uint8_t KEY_DELETE_CHAR = 127;  // what most terminals send for Backspace
+constexpr std::uint8_t CODE_CTRL_C = 3;
+constexpr std::uint8_t CODE_BACKSPACE = 8;
+constexpr std::uint8_t CODE_ENTER = 13;
+constexpr std::uint8_t CODE_CTRL_L = 12;
+constexpr std::uint8_t CODE_ESCAPE = 27;
+constexpr std::uint8_t CODE_DELETE_CHAR = 127;  // what most terminals send for Backspace
 
 struct MouseReport {
   enum Button : std::uint8_t {
