@@ -15,6 +15,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
 
@@ -266,6 +267,37 @@ bool PtyTerminal::WaitForExit(int& status, int timeoutMs) {
   Pump(50);  // whatever it wrote last
   status = exitStatus_;
   return true;
+}
+
+void PtyTerminal::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+ProcessSample SampleProcess(pid_t pid) {
+  ProcessSample sample;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks: fields count from ')'.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return sample;
+  std::istringstream fields(text.substr(close + 2));
+  std::string state;
+  fields >> state;
+  std::string skip;
+  for (int i = 0; i < 10; ++i) fields >> skip;  // fields 4 to 13
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  sample.running = state != "Z" && state != "X";
+  sample.cpuSeconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return sample;
+}
+
+pid_t FirstChildOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = -1;
+  if (!(in >> child)) return -1;
+  return child;
 }
 
 void PtyTerminal::SendSignal(int signal) {
