@@ -2,6 +2,8 @@
 // screen.
 #include "veldrin/keyboard.h"
 
+#include "veldrin/scripted_console.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -84,6 +86,38 @@ TEST(LineEditor, ReportsWhatTheEchoMustShow) {
   EXPECT_EQ(editor.Apply({KEY_ESCAPE, 0}).erased, 2u);
   EXPECT_TRUE(editor.Apply({KEY_ENTER, 0}).finished);
   EXPECT_EQ(editor.typed(), "");
+}
+
+TEST(EchoPlacement, ALineRunningPastTheBottomRowMovesItsStartUp) {
+  EchoPlacement echo{25, 80, 25, 70};
+  EXPECT_EQ(echo.Place(10), (std::pair<int, int>{80, 25}));
+  echo.Echoed(12);  // the 12th character wrapped: the screen scrolled once
+  EXPECT_EQ(echo.startRow, 24);
+  EXPECT_EQ(echo.Place(11), (std::pair<int, int>{1, 25}));
+  EXPECT_EQ(echo.Cursor(12), (std::pair<int, int>{2, 25}));
+  // A full row keeps the cursor on it until the next character.
+  EchoPlacement full{25, 80, 25, 71};
+  full.Echoed(10);
+  EXPECT_EQ(full.startRow, 25);
+  EXPECT_EQ(full.Cursor(10), (std::pair<int, int>{81, 25}));
+}
+
+// The scripted console echoes a typed line by the same placement as the
+// terminal: a line that wraps on the last row scrolls, and deleting back
+// over the wrap stays inside the 25 rows.
+TEST(ScriptedEcho, WrapsOnTheLastRowAndDeletesBackOverTheWrap) {
+  ScriptedConsole console;
+  console.MoveCursor(70, 25);
+  console.WriteText("> ");
+  console.QueueKeys("abcdefghijklmn\x08\x08\x08\x08\x08xy\r");
+  std::string line;
+  ASSERT_TRUE(console.ReadLine(line));
+  EXPECT_EQ(line, "abcdefghixy");
+  // Enter at the bottom scrolled once more.
+  EXPECT_EQ(console.RowText(23).substr(69), "> abcdefghi");
+  EXPECT_EQ(console.RowText(24), "xy");
+  EXPECT_EQ(console.cursorRow(), 25);
+  EXPECT_EQ(console.cursorColumn(), 1);
 }
 
 }  // namespace
