@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -58,15 +57,8 @@ TEST_F(TerminalLayerTest, AClosedTerminalEndsTheEditorAtOnceWithoutSpinning) {
   ASSERT_GT(editor, 0);
 
   terminal.HangUp();
-  const auto start = std::chrono::steady_clock::now();
-  testsupport::ProcessSample last = testsupport::SampleProcess(editor);
-  for (testsupport::ProcessSample now = last; now.running;
-       now = testsupport::SampleProcess(editor)) {
-    last = now;
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1))
-        << "still running after the hang-up";
-    usleep(10000);
-  }
+  const testsupport::ProcessSample last = testsupport::WaitForProcessEnd(editor, 1000);
+  ASSERT_FALSE(last.running) << "still running a second after the hang-up";
   EXPECT_LT(last.cpuSeconds, 0.1);
   for (int i = 0; i < 100 && dir.Read("status").empty(); ++i) usleep(10000);
   EXPECT_EQ(dir.Read("status"), "129\n");  // as if SIGHUP had ended it

@@ -19,6 +19,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/terminal/code_page.h"
+
 namespace testsupport {
 
 struct PtyTerminalCallbacks {
@@ -50,21 +52,7 @@ namespace {
 
 std::string ToUtf8(std::uint32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  platform::AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
 }
 
@@ -291,6 +279,18 @@ ProcessSample SampleProcess(pid_t pid) {
   sample.running = state != "Z" && state != "X";
   sample.cpuSeconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
   return sample;
+}
+
+ProcessSample WaitForProcessEnd(pid_t pid, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  ProcessSample last = SampleProcess(pid);
+  for (ProcessSample now = last; now.running; now = SampleProcess(pid)) {
+    last = now;
+    if (std::chrono::steady_clock::now() >= deadline) return last;
+    usleep(10000);
+  }
+  last.running = false;
+  return last;
 }
 
 pid_t FirstChildOf(pid_t pid) {

@@ -125,6 +125,9 @@ struct ProcessSample {
   double cpuSeconds = 0;
 };
 ProcessSample SampleProcess(pid_t pid);
+// Samples `pid` until it ends or `timeoutMs` passes: the last sample taken
+// while it ran, with `running` false when it ended in time.
+ProcessSample WaitForProcessEnd(pid_t pid, int timeoutMs);
 // The first child of `pid`, or -1 when it has none.
 pid_t FirstChildOf(pid_t pid);
 

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -292,14 +291,8 @@ TEST_F(VeldrinTest, AClosedTerminalEndsTheProgramAtOnce) {
   const pid_t program = testsupport::FirstChildOf(run.Pid());
   ASSERT_GT(program, 0);
   run.HangUp();
-  const auto start = std::chrono::steady_clock::now();
-  testsupport::ProcessSample last = testsupport::SampleProcess(program);
-  for (testsupport::ProcessSample now = last; now.running;
-       now = testsupport::SampleProcess(program)) {
-    last = now;
-    ASSERT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
-    usleep(10000);
-  }
+  const testsupport::ProcessSample last = testsupport::WaitForProcessEnd(program, 1000);
+  ASSERT_FALSE(last.running) << "still running a second after the hang-up";
   EXPECT_LT(last.cpuSeconds, 0.1);
   for (int i = 0; i < 100 && dir.Read("status").empty(); ++i) usleep(10000);
   EXPECT_EQ(dir.Read("status"), std::to_string(EIO) + "\n");  // the console's error number
