@@ -380,7 +380,9 @@ bool TerminalConsole::EnterTextMode() {
 
   // The guard's handlers must be in place before newterm, or ncurses
   // installs its own.
+  // Without a terminal to read there is no input at all: waiting loops end.
   if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO, platform::BreakAction::RESTORE_AND_EXIT)) {
+    s.inputLost = true;
     return false;
   }
   SaveNcursesSignals(s);
@@ -388,6 +390,7 @@ bool TerminalConsole::EnterTextMode() {
   if (s.screen == nullptr) {
     RestoreNcursesSignals(s);
     s.guard.Release(false);
+    s.inputLost = true;
     return false;
   }
   set_term(s.screen);
