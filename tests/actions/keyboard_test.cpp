@@ -387,8 +387,8 @@ TEST_F(FileBoxKeyTest, TypingFocusesTheFirstNameThatBeginsWithIt) {
       {"b", 100, "BASS.RAW", 0},
       {"be", 100, "BEEP.RAW", 0},
       {"bel", 999, "BELL.RAW", 0},
-      {"ki", 1000, "KICK.RAW", 1},  // a pause of a second starts afresh: 'i' alone finds nothing
-      {"kit", 100, "KIT.RAW", 2},
+      {"kt", 1000, "TOM.RAW", 6},  // a pause of a second starts afresh
+      {"kit", 100, "KIT.RAW", 6},  // in view already: no scrolling
       {"z", 100, "Z-2.RAW", 8},  // scrolled down just far enough
       {"z-", 100, "Z-2.RAW", 8},
       {"z.", 100, "Z.X.RAW", 9},
