@@ -20,8 +20,6 @@ void Press(Editor& editor, std::uint16_t row, std::uint16_t column, bool right) 
   editor.mouse.right = right ? 1 : 0;
   HandleClick(editor);
   editor.mouse = polled;
-  editor.mouse.left = 0;
-  editor.mouse.right = 0;
 }
 
 // A file box is a box with a DIRECTORY line.

@@ -146,11 +146,11 @@ TEST_F(KeyTest, ArrowsMoveToTheNearestEntryAndStopAtTheEdges) {
       {IRREGULAR_BOX, "Alpha", UP, ""},
       {IRREGULAR_BOX, "Alpha", DOWN, "Beta"},
       {IRREGULAR_BOX, "Right", RIGHT, ""},
-      {IRREGULAR_BOX, "Right", DOWN, "Beside"},    // the closest column of the next row
+      {IRREGULAR_BOX, "Right", DOWN, "Beside"},  // the closest column of the next row
       {IRREGULAR_BOX, "Gamma", DOWN, "AtThree"},
       {IRREGULAR_BOX, "Gamma", RIGHT, "Beside"},
       {IRREGULAR_BOX, "AtThreeB", RIGHT, "Beside"},  // none on its row: the nearest row
-      {IRREGULAR_BOX, "AtThree", LEFT, "Beta"},    // the row above and the row below
+      {IRREGULAR_BOX, "AtThree", LEFT, "Beta"},      // the row above and the row below
       {IRREGULAR_BOX, "AtThreeB", UP, "Beside"},
       {IRREGULAR_BOX, "AtThreeB", LEFT, "AtThree"},
       {IRREGULAR_BOX, "AtFive", UP, "AtThree"},
@@ -332,9 +332,9 @@ class FileBoxKeyTest : public KeyTest {
  protected:
   void SetUp() override {
     ASSERT_EQ(mkdir(dir.File("data").c_str(), 0755), 0);
-    for (const char* name : {"ALARM", "BASS", "BEEP", "BELL", "CLAP", "DRUM", "GONG", "HAT",
-                             "HORN", "KICK", "KIT", "LASER", "RIM", "SNARE", "TOM", "WIND",
-                             "ZAP", "ZIP", "Z_1", "Z-2", "Z.X"}) {
+    for (const char* name :
+         {"ALARM", "BASS", "BEEP",  "BELL", "CLAP", "DRUM", "GONG", "HAT", "HORN", "KICK", "KIT",
+          "LASER", "RIM",  "SNARE", "TOM",  "WIND", "ZAP",  "ZIP",  "Z_1", "Z-2",  "Z.X"}) {
       dir.Write(std::string("data/") + name + ".RAW", "x");
     }
   }
@@ -366,7 +366,9 @@ class FileBoxKeyTest : public KeyTest {
     if (!zone) return "(none)";
     const EntryZone& z = editor->zones.entryZones[*zone];
     std::string text;
-    for (int i = 0; i < 12; ++i) text += static_cast<char>(editor->screen.Character(z.row, z.column + i));
+    for (int i = 0; i < 12; ++i) {
+      text += static_cast<char>(editor->screen.Character(z.row, z.column + i));
+    }
     return text.substr(0, text.find_last_not_of(' ') + 1);
   }
   std::uint16_t& Top() { return editor->browser.fileList.top; }
@@ -383,21 +385,25 @@ TEST_F(FileBoxKeyTest, TypingFocusesTheFirstNameThatBeginsWithIt) {
     const char* focused;
     std::uint16_t top;
   };
+  // In order: each row starts where the one before left the list.
+  // clang-format off
   const Case cases[] = {
       {"b", 100, "BASS.RAW", 0},
       {"be", 100, "BEEP.RAW", 0},
       {"bel", 999, "BELL.RAW", 0},
       {"kt", 1000, "TOM.RAW", 6},  // a pause of a second starts afresh
       {"kit", 100, "KIT.RAW", 6},  // in view already: no scrolling
-      {"z", 100, "Z-2.RAW", 8},  // scrolled down just far enough
+      {"z", 100, "Z-2.RAW", 8},    // scrolled down just far enough
       {"z-", 100, "Z-2.RAW", 8},
       {"z.", 100, "Z.X.RAW", 9},
       {"z_", 100, "Z_1.RAW", 12},
       {"za", 100, "ZAP.RAW", 12},
       {"a", 100, "ALARM.RAW", 1},  // scrolled up to it
       {"..", 100, "..", 0},
-      {"q", 100, "..", 0},  // no name: the focus stays
+      {"q", 100, "..", 0},         // no name: the focus stays
   };
+  // clang-format on
+
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
     now += 5000;

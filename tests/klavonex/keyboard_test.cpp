@@ -227,7 +227,10 @@ TEST_F(KeyboardTest, EveryKeyArrivesFromTheTerminal) {
     std::string firstRow;
   };
   const Step steps[] = {
-      {PAGE_DOWN, "A19.SFX"}, {END, "A25.SFX"}, {PAGE_UP, "A15.SFX"}, {HOME, "..     "},
+      {PAGE_DOWN, "A19.SFX"},
+      {END, "A25.SFX"},
+      {PAGE_UP, "A15.SFX"},
+      {HOME, "..     "},
   };
   for (const Step& step : steps) {
     Press(step.key);
