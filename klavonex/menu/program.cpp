@@ -8,6 +8,7 @@
 
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/keyboard_commands.h"
+#include "klavonex/menu/menu_location.h"
 #include "platform/files.h"
 
 namespace klavonex {
@@ -103,10 +104,11 @@ int RunKlavonex(Console& console, std::FILE* messages) {
     Print(messages, NO_MOUSE_MESSAGE);
     return EXIT_FAILURE;
   }
-  MenuLoadResult loaded =
-      LoadMenuScript(editor->script, platform::ResolvePathIgnoringCase(MENU_FILE_NAME));
+  const MenuLocation menu = LocateEditorMenu();
+  MenuLoadResult loaded = LoadMenuScript(editor->script, menu.path);
   if (loaded != MENU_LOADED) {
     Print(messages, MenuLoadMessage(loaded));
+    if (loaded == MENU_CANNOT_OPEN) Print(messages, PlacesLookedMessage(menu).c_str());
     return EXIT_FAILURE;
   }
 
