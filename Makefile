@@ -10,7 +10,8 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-dev
+                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-dev \
+                nlohmann-json3-dev
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
