@@ -2,13 +2,14 @@
 // by LOADALL and by LOAD (as a bank file and as a raw sample) into several
 // slots, straight from memory as the file operations hand their bytes over.
 // A bank that loaded is built again and read back, and must come back the
-// same.
+// same. klavonex-bank's list and verify report on the same bytes.
 #include <cstdint>
 #include <cstring>
 #include <span>
 #include <vector>
 
 #include "klavonex/bank/bank.h"
+#include "klavonex/bankcli/bank_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace klavonex;
@@ -23,6 +24,31 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Slot 69 is outside the bank and must be refused.
   if (BankLoadRawFromBytes(bank, BANK_SLOTS, input) != BANK_READ_FAILED) __builtin_trap();
   if (bank.total != BankTotalSize(bank) || bank.slots[BANK_SLOTS].filled != 0) __builtin_trap();
+
+  // list: the facts of exactly the banks LOADALL takes; verify: a bank it
+  // passes has only usable entries and empty ranges, and one without empty
+  // ranges is the very bytes SAVEALL builds from its slots.
+  static SampleBank listed;
+  static banktool::BankFacts facts;
+  if ((banktool::GatherBankFacts(input, listed, facts) == BANK_OK) != (all == BANK_OK)) {
+    __builtin_trap();
+  }
+  const bool passed = banktool::VerifyBank(input).empty();
+  if (all == BANK_OK) {
+    if (banktool::ListText(facts).empty() || banktool::ListJson(facts).empty()) __builtin_trap();
+    bool emptyRanges = false;
+    for (const banktool::SlotFacts& slot : facts.slots) {
+      emptyRanges |= slot.state == BankEntryState::EMPTY_RANGE;
+      if (passed && slot.state != BankEntryState::USABLE && slot.state != BankEntryState::EMPTY_RANGE) {
+        __builtin_trap();
+      }
+    }
+    if (passed && !emptyRanges && BuildBankFile(listed) != std::vector(input.begin(), input.end())) {
+      __builtin_trap();
+    }
+  } else if (passed) {
+    __builtin_trap();
+  }
   if (all != BANK_OK) return 0;
 
   // Whatever loaded builds and reloads to the same samples, and a bank with

@@ -154,7 +154,7 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   }
   reported = !problems.empty();
 
-  const std::vector<std::uint8_t> expected = BuildBankFile(*bank);
+  BuildBankDirectory(*bank);
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const BankFileEntry& e = entries[i];
     const std::uint32_t wantStart = bank->startOffsets[i];
@@ -213,12 +213,23 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
     problems.push_back("total: " + std::to_string(bank->total) + " bytes, over the limit of " +
                        std::to_string(BANK_DATA_LIMIT) + " bytes (758 Kb)");
   }
-  // Nothing above may miss a difference from what SAVEALL writes.
-  if (problems.empty() && (expected.size() != file.size() ||
-                           std::memcmp(expected.data(), file.data(), file.size()) != 0)) {
-    const auto at = std::mismatch(file.begin(), file.end(), expected.begin(), expected.end());
-    problems.push_back("byte " + std::to_string(at.first - file.begin()) +
-                       " differs from the layout SAVEALL writes");
+  // Nothing above may miss a difference from what SAVEALL writes. With the
+  // same directory and a data area of `total` bytes the data are the same
+  // too: SAVEALL would write each sample where it was just read from.
+  if (problems.empty()) {
+    for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
+      const BankFileEntry e = ReadBankFileEntry(file, i);
+      if (e.start != bank->startOffsets[i] || e.end != bank->endOffsets[i]) {
+        problems.push_back("entry " + std::to_string(i) + ": range " + Range(e.start, e.end) +
+                           ", where SAVEALL writes " +
+                           Range(bank->startOffsets[i], bank->endOffsets[i]));
+        break;
+      }
+    }
+    if (problems.empty() && dataSize != bank->total) {
+      problems.push_back("data area: " + std::to_string(dataSize) + " bytes, where SAVEALL writes " +
+                         std::to_string(bank->total));
+    }
   }
   return problems;
 }
