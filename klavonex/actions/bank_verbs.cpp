@@ -64,18 +64,24 @@ void ShowOutcome(Editor& editor, BankResult result, const char* messageBox) {
 void PerformLoad(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankLoadSample(editor.bank, editor.browser.fileNameField);
+  if (result == BANK_OK) editor.bank.changed = true;
   ShowOutcome(editor, result, LoadMessageBox(result));
 }
 
 void PerformLoadAll(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankLoadAll(editor.bank, editor.browser.fileNameField);
+  // A LOADALL that ran out of memory part-way leaves a mix of the old and
+  // the new bank, which no file holds.
+  if (result == BANK_OK) editor.bank.changed = false;
+  if (result == BANK_NO_MEMORY) editor.bank.changed = true;
   ShowOutcome(editor, result, LoadMessageBox(result));
 }
 
 void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankSaveAll(editor.bank, editor.browser.fileNameField);
+  if (result == BANK_OK) editor.bank.changed = false;
   ShowOutcome(editor, result, SaveMessageBox(result));
 }
 

@@ -101,7 +101,7 @@ bool RunEventLoop(Editor& editor) {
   return true;
 }
 
-int RunKlavonex(Console& console, std::FILE* messages) {
+int RunKlavonex(Console& console, std::FILE* messages, std::FILE*) {
   std::unique_ptr<Editor> editor = StartUp(console, messages);
   if (!editor) return EXIT_FAILURE;
   if (!console.ResetMouse()) {
@@ -120,7 +120,12 @@ int RunKlavonex(Console& console, std::FILE* messages) {
   console.RestoreVideo();
 
   int status = EXIT_SUCCESS;
-  if (console.InputLost()) status = platform::HANGUP_EXIT_STATUS;
+  if (console.InputLost()) {
+    // The status the signal itself would give; a terminal gone by itself
+    // counts as a hang-up.
+    status =
+        console.EndingSignal() != 0 ? 128 + console.EndingSignal() : platform::HANGUP_EXIT_STATUS;
+  }
   if (!ran) {
     Print(messages, NO_START_BOX_MESSAGE);
     status = EXIT_FAILURE;
