@@ -1,0 +1,238 @@
+#include "klavonex/bankcli/bank_report.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace klavonex::banktool {
+namespace {
+
+std::string Range(std::uint32_t start, std::uint32_t end) {
+  return std::to_string(start) + ".." + std::to_string(end);
+}
+
+std::uint64_t DataSize(std::uint64_t fileSize) {
+  return fileSize > BANK_HEADER_BYTES ? fileSize - BANK_HEADER_BYTES : 0;
+}
+
+}  // namespace
+
+std::uint32_t KbOf(std::uint64_t bytes) {
+  return static_cast<std::uint32_t>((bytes + 1023) / 1024);
+}
+
+const char* StatusWord(BankEntryState state) {
+  switch (state) {
+    case BankEntryState::USABLE:
+      return "ok";
+    case BankEntryState::EMPTY_RANGE:
+      return "placeholder";
+    case BankEntryState::START_AFTER_END:
+    case BankEntryState::PAST_DATA_AREA:
+      break;
+  }
+  return "bad-range";
+}
+
+std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
+  const std::uint64_t dataSize = DataSize(fileSize);
+  if (slot.state == BankEntryState::START_AFTER_END) {
+    return "start " + std::to_string(slot.start) + " after end " + std::to_string(slot.end);
+  }
+  if (slot.state != BankEntryState::PAST_DATA_AREA) return "";
+  const bool startPast = slot.start > dataSize;
+  return std::string(startPast ? "start " : "end ") +
+         std::to_string(startPast ? slot.start : slot.end) + " past the data area of " +
+         std::to_string(dataSize) + " bytes";
+}
+
+BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
+                           BankFacts& facts) {
+  facts = BankFacts{};
+  facts.fileSize = file.size();
+  BankReset(bank);
+  const BankResult result = BankLoadAllFromBytes(bank, file);
+  if (result != BANK_OK) return result;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const BankFileEntry entry = ReadBankFileEntry(file, i);
+    SlotFacts& slot = facts.slots[i];
+    slot.slot = i;
+    slot.start = entry.start;
+    slot.end = entry.end;
+    slot.length = bank.slots[i].length;
+    slot.kb = KbOf(slot.length);
+    slot.sharedWith = BankFindDuplicate(bank, i);
+    slot.state = entry.state;
+  }
+  facts.total = bank.total;
+  return BANK_OK;
+}
+
+std::string ListText(const BankFacts& facts) {
+  std::string text = "slot      start        end  length   kb  shared  status\n";
+  char row[160];
+  for (const SlotFacts& s : facts.slots) {
+    char shared[8] = "-";
+    if (s.sharedWith != NO_DUPLICATE) std::snprintf(shared, sizeof shared, "%u", s.sharedWith);
+    std::snprintf(row, sizeof row, "%4u %10u %10u %7u %4u  %-6s  %s", s.slot, s.start, s.end,
+                  s.length, s.kb, shared, StatusWord(s.state));
+    text += row;
+    if (s.state == BankEntryState::START_AFTER_END || s.state == BankEntryState::PAST_DATA_AREA) {
+      text += ": " + BadRangeReason(s, facts.fileSize);
+    }
+    text += '\n';
+  }
+  std::snprintf(row, sizeof row, "total %u bytes (%u Kb)\nfile size %llu bytes\n", facts.total,
+                KbOf(facts.total), static_cast<unsigned long long>(facts.fileSize));
+  return text + row;
+}
+
+std::string ListJson(const BankFacts& facts) {
+  std::string json = "{\n  \"slots\": [\n";
+  char row[256];
+  for (const SlotFacts& s : facts.slots) {
+    const std::string shared = s.sharedWith == NO_DUPLICATE ? "null" : std::to_string(s.sharedWith);
+    std::snprintf(row, sizeof row,
+                  "    {\"slot\": %u, \"start\": %u, \"end\": %u, \"length\": %u, \"kb\": %u, "
+                  "\"shared_with\": %s, \"status\": \"%s\"",
+                  s.slot, s.start, s.end, s.length, s.kb, shared.c_str(), StatusWord(s.state));
+    json += row;
+    const std::string reason = BadRangeReason(s, facts.fileSize);
+    if (!reason.empty()) json += ", \"reason\": \"" + reason + "\"";
+    json += s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n";
+  }
+  std::snprintf(row, sizeof row, "  ],\n  \"total\": %u,\n  \"file_size\": %llu\n}\n", facts.total,
+                static_cast<unsigned long long>(facts.fileSize));
+  return json + row;
+}
+
+std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
+  const std::string size = std::to_string(fileSize) + " bytes, ";
+  switch (result) {
+    case BANK_TOO_SMALL:
+      return size + "shorter than the 2048-byte directory of a bank file";
+    case BANK_TOO_BIG:
+      return size + "more than the " + std::to_string(BANK_FILE_LIMIT) +
+             " bytes the editor loads";
+    case BANK_NO_MEMORY:
+      return "out of memory";
+    default:
+      return BankResultName(result);
+  }
+}
+
+std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
+  std::vector<std::string> problems;
+  const std::unique_ptr<SampleBank> bank = std::make_unique<SampleBank>();
+  BankReset(*bank);
+  const BankResult loaded = BankLoadAllFromBytes(*bank, file);
+  if (loaded != BANK_OK) {
+    problems.push_back(SizeRefusal(loaded, file.size()));
+    return problems;
+  }
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - BANK_HEADER_BYTES);
+
+  // The slots SAVEALL would have written this from: an empty range is an
+  // empty slot, a bad range is reported and counts as empty.
+  std::array<BankFileEntry, BANK_SLOTS> entries;
+  std::uint32_t lastEnd = 0;
+  bool reported = false;  // later layout differences may follow from a reported one
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    entries[i] = ReadBankFileEntry(file, i);
+    const BankFileEntry& e = entries[i];
+    const std::string name = "entry " + std::to_string(i) + ": ";
+    if (e.state == BankEntryState::START_AFTER_END) {
+      problems.push_back(name + "range " + Range(e.start, e.end) + " starts after its end");
+    } else if (e.state == BankEntryState::PAST_DATA_AREA) {
+      problems.push_back(name + "range " + Range(e.start, e.end) + " reaches past the data area of " +
+                         std::to_string(dataSize) + " bytes");
+    } else {
+      lastEnd = std::max(lastEnd, e.end);
+    }
+    if (e.state != BankEntryState::USABLE) EmptySlot(*bank, i);
+  }
+  reported = !problems.empty();
+
+  const std::vector<std::uint8_t> expected = BuildBankFile(*bank);
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const BankFileEntry& e = entries[i];
+    const std::uint32_t wantStart = bank->startOffsets[i];
+    const std::uint32_t wantEnd = bank->endOffsets[i];
+    const bool bad = e.state == BankEntryState::START_AFTER_END ||
+                     e.state == BankEntryState::PAST_DATA_AREA;
+    if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
+    const std::string name = "entry " + std::to_string(i) + ": range " + Range(e.start, e.end);
+    const std::uint16_t d = BankFindDuplicate(*bank, i);
+    std::uint16_t sharer = BANK_SLOTS;
+    for (std::uint16_t j = 0; j < i && e.state == BankEntryState::USABLE; ++j) {
+      if (entries[j].state == BankEntryState::USABLE && entries[j].start == e.start &&
+          entries[j].end == e.end) {
+        sharer = j;
+        break;
+      }
+    }
+    const bool sharesWithHolder = d < i && entries[d].start == e.start && entries[d].end == e.end;
+    if (d < i && !sharesWithHolder) {
+      problems.push_back(name + " holds the same " + std::to_string(e.end - e.start) +
+                         " bytes as entry " + std::to_string(d) + " (" +
+                         Range(entries[d].start, entries[d].end) +
+                         "); SAVEALL stores identical samples once");
+    } else if (sharer < BANK_SLOTS) {
+      problems.push_back(name + " is shared with entry " + std::to_string(sharer) +
+                         "; SAVEALL gives samples of 4 bytes or fewer a range of their own");
+    } else if (!reported) {
+      problems.push_back(name + ", where SAVEALL puts this slot at " + Range(wantStart, wantEnd));
+    } else {
+      continue;
+    }
+    reported = true;
+  }
+
+  // Entries 69..255 all point at the end of the data, as one empty range.
+  std::uint16_t firstOdd = BANK_ENTRIES;
+  int oddCount = 0;
+  for (std::uint16_t i = BANK_SLOTS; i < BANK_ENTRIES; ++i) {
+    const BankFileEntry e = ReadBankFileEntry(file, i);
+    if (e.start != bank->total || e.end != bank->total) {
+      if (firstOdd == BANK_ENTRIES) firstOdd = i;
+      ++oddCount;
+    }
+  }
+  if (oddCount > 0) {
+    const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
+    problems.push_back("entry " + std::to_string(firstOdd) + ": range " + Range(e.start, e.end) +
+                       ", where SAVEALL writes " + Range(bank->total, bank->total) + " (" +
+                       std::to_string(oddCount) + " of entries 69 to 255 differ)");
+  }
+  if (dataSize > lastEnd) {
+    problems.push_back("data area: " + std::to_string(dataSize - lastEnd) +
+                       " bytes after the last range (" + Range(lastEnd, dataSize) + ")");
+  }
+  if (bank->total > BANK_DATA_LIMIT) {
+    problems.push_back("total: " + std::to_string(bank->total) + " bytes, over the limit of " +
+                       std::to_string(BANK_DATA_LIMIT) + " bytes (758 Kb)");
+  }
+  // Nothing above may miss a difference from what SAVEALL writes.
+  if (problems.empty() && (expected.size() != file.size() ||
+                           std::memcmp(expected.data(), file.data(), file.size()) != 0)) {
+    const auto at = std::mismatch(file.begin(), file.end(), expected.begin(), expected.end());
+    problems.push_back("byte " + std::to_string(at.first - file.begin()) +
+                       " differs from the layout SAVEALL writes");
+  }
+  return problems;
+}
+
+std::vector<std::uint16_t> DifferingSlots(const SampleBank& a, const SampleBank& b) {
+  std::vector<std::uint16_t> slots;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const SampleSlot& x = a.slots[i];
+    const SampleSlot& y = b.slots[i];
+    if (x.length != y.length || (x.length != 0 && std::memcmp(x.data.get(), y.data.get(), x.length) != 0)) {
+      slots.push_back(i);
+    }
+  }
+  return slots;
+}
+
+}  // namespace klavonex::banktool
