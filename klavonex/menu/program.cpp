@@ -4,8 +4,10 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "klavonex/actions/click_handler.h"
+#include "klavonex/actions/rescue.h"
 #include "platform/files.h"
 #include "platform/terminal/terminal_guard.h"
 
@@ -101,7 +103,7 @@ bool RunEventLoop(Editor& editor) {
   return true;
 }
 
-int RunKlavonex(Console& console, std::FILE* messages, std::FILE*) {
+int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
   std::unique_ptr<Editor> editor = StartUp(console, messages);
   if (!editor) return EXIT_FAILURE;
   if (!console.ResetMouse()) {
@@ -117,7 +119,14 @@ int RunKlavonex(Console& console, std::FILE* messages, std::FILE*) {
 
   console.EnterTextMode();
   const bool ran = RunEventLoop(*editor);
+  // Ended from outside with work that no bank file holds: keep it before
+  // the terminal is given back, while further break signals are only noted.
+  std::optional<RescueOutcome> rescue;
+  if (console.InputLost() && editor->bank.changed) {
+    rescue = WriteRescueFile(editor->bank, editor->startDirectory);
+  }
   console.RestoreVideo();
+  if (rescue) Print(errors, RescueMessage(*rescue).c_str());
 
   int status = EXIT_SUCCESS;
   if (console.InputLost()) {
