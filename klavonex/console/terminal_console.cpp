@@ -386,7 +386,9 @@ bool TerminalConsole::EnterTextMode() {
   // The guard's handlers must be in place before newterm, or ncurses
   // installs its own. A break signal only ends the input: the program may
   // still have a bank to keep before it gives the terminal back.
+  // Without a terminal to read there is no input at all: waiting loops end.
   if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO, platform::BreakAction::FLAG)) {
+    s.inputLost = true;
     return false;
   }
   SaveNcursesSignals(s);
@@ -394,6 +396,7 @@ bool TerminalConsole::EnterTextMode() {
   if (s.screen == nullptr) {
     RestoreNcursesSignals(s);
     s.guard.Release(false);
+    s.inputLost = true;
     return false;
   }
   set_term(s.screen);
