@@ -127,6 +127,8 @@ BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenB
     flow.contentWidth = std::max(flow.contentWidth, flow.rows.column);
   }
   layout.lastLine = static_cast<std::uint16_t>(number - 1);
+  layout.rows = flow.rows.row;
+  layout.contentWidth = flow.contentWidth;
 
   if (flow.contentWidth <= 0 || flow.rows.row <= 0) {
     layout.result = LAYOUT_EMPTY;

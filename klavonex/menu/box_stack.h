@@ -62,6 +62,8 @@ struct BoxLayout {
   std::uint16_t lastLine = 0;      // the definition's last line (LAYOUT_OK, _EMPTY, _TOO_BIG)
   std::uint16_t malformedLine = 0; // the line the scan stopped at (LAYOUT_MALFORMED_LINE)
   bool autoClose = false;          // an AUTOCLOSE line came before the scan ended
+  long rows = 0;                   // flowed rows of the contents
+  long contentWidth = 0;           // of the widest flowed row
   // Outer size and corner; wide and signed, as the file may ask for anything.
   long width = 0;
   long height = 0;
