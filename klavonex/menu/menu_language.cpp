@@ -27,11 +27,18 @@ bool BankFull(const Editor& editor) {
   return BankIsFull(editor.bank);
 }
 
-// A row's position is its bit in EntryZone::conditions.
+// No LOAD since the last LOADALL or successful SAVEALL.
+bool BankSaved(const Editor& editor) {
+  return !editor.bank.changed;
+}
+
+// A row's position is its bit in EntryZone::conditions. An entry with
+// several IF lines opens the box of the first row it fails, whatever the
+// order of its IF lines: IF FULL, the entry's own precondition, before IF
+// SAVED, which only guards work that would be lost.
 constexpr MenuCondition MENU_CONDITIONS[] = {
     {"FULL", "errorfull", BankFull},
-    // The editor does not hold these entries back yet.
-    {"SAVED", "unsaved", nullptr},
+    {"SAVED", "unsaved", BankSaved},
 };
 static_assert(std::size(MENU_CONDITIONS) <= 16, "one bit each in a 16-bit field");
 
