@@ -437,4 +437,32 @@ TEST_F(RescueTest, AReadOnlyStartFolderIsReportedAndTheStatusKept) {
   EXPECT_EQ(run.terminal.MouseMode(), 0);
 }
 
+// The shipped menu's Quit asks first while samples are loaded that no bank
+// file holds: Cancel stays, Save bank opens the save box, Quit without
+// saving ends the editor and leaves no rescue file.
+TEST_F(RescueTest, QuitAsksFirstWhileTheBankHasUnsavedChanges) {
+  EditorRun run;
+  ASSERT_TRUE(run.Start(Options(Ending::SIGTERM_SENT)));
+  ASSERT_TRUE(run.LoadIntoSlot(0, "KICK.RAW", true));
+  run.BackToStart();
+
+  ASSERT_TRUE(run.Click(kQuitButton));
+  ASSERT_TRUE(run.terminal.WaitForText("Unsaved changes")) << run.terminal.ScreenText();
+  ASSERT_TRUE(run.ClickText(" Cancel "));
+  ASSERT_TRUE(run.terminal.WaitUntil([&] { return !run.terminal.ScreenContains("Unsaved"); }));
+
+  ASSERT_TRUE(run.Click(kQuitButton));
+  ASSERT_TRUE(run.ClickText(" Save bank "));
+  ASSERT_TRUE(run.terminal.WaitForText("Save the bank")) << run.terminal.ScreenText();
+  run.ClickOff({0, 0});  // closes the save box: the question is there again
+  ASSERT_TRUE(run.terminal.WaitUntil([&] { return !run.terminal.ScreenContains("Save the"); }));
+  EXPECT_TRUE(run.terminal.ScreenContains("Unsaved changes"));
+
+  ASSERT_TRUE(run.ClickText(" Quit without saving "));
+  int status = -1;
+  ASSERT_TRUE(run.terminal.WaitForExit(status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(RescueFiles(dir.path()).empty());
+}
+
 }  // namespace
