@@ -439,7 +439,11 @@ std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
     case MENU_LOADED:
       break;
   }
-  return MenuChecker(*script).Run();
+  return CheckMenuScript(*script);
+}
+
+std::vector<MenuDiagnostic> CheckMenuScript(const MenuScript& script) {
+  return MenuChecker(script).Run();
 }
 
 int RunMenuCheck(const char* path, std::FILE* out, std::FILE* err) {
