@@ -3,15 +3,20 @@
 #   make test   installs missing Debian packages, builds, runs every test,
 #               then builds and runs every test again under ASan + UBSan,
 #               and runs every fuzz target for a few seconds
+# and for installing:
+#   make install PREFIX=DIR   the programs, manual pages, menu and demo samples
+#                             under DIR (default /usr/local)
 BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-14-dev
+                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-14-dev \
+                scdoc mandoc groff-base man-db
+PREFIX     ?= /usr/local
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps build build-asan bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: run test deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install
 
 deps:
 	@missing=""; \
@@ -42,6 +47,9 @@ test: build build-asan
 	$(MAKE) --no-print-directory fuzz-smoke
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi

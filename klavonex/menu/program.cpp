@@ -4,8 +4,11 @@
 
 #include <cstdlib>
 #include <new>
+#include <optional>
 
 #include "klavonex/actions/click_handler.h"
+#include "klavonex/actions/keyboard_commands.h"
+#include "klavonex/menu/menu_location.h"
 #include "platform/files.h"
 
 namespace klavonex {
@@ -22,6 +25,13 @@ constexpr char START_BOX[] = "start";
 void Print(std::FILE* messages, const char* text) {
   std::fputs(text, messages);
   std::fflush(messages);
+}
+
+// A key typed while the loop waits for a button; it is acted on once the
+// pointer is hidden, as a press is.
+std::optional<KeyPress> TakeWaitingKey(Console& console) {
+  if (!console.KeyWaiting()) return std::nullopt;
+  return ReadKeyPress(console);
 }
 
 }  // namespace
@@ -61,12 +71,12 @@ bool RunEventLoop(Editor& editor) {
   }
 
   while (stack.depth != 0) {
-    for (std::uint16_t i = 0; i < stack.depth; ++i) DrawBox(editor, i);
-    console.FlushScreen(editor.screen);
+    ShowScreen(editor);
 
     // A right press that opened a help box is still held: wait it out.
     while (mouse.right != 0) console.PollMouse(mouse);
     console.ShowMouseCursor();
+    std::optional<KeyPress> key;
     for (;;) {
       console.PollMouse(mouse);
       if (mouse.right == 0 && stack.Top().autoClose == 1) {
@@ -74,9 +84,15 @@ bool RunEventLoop(Editor& editor) {
         break;
       }
       if (mouse.left != 0 || mouse.right != 0) break;
+      if ((key = TakeWaitingKey(console))) break;
     }
     console.HideMouseCursor();
-    if (mouse.left != 0 || mouse.right != 0) HandleClick(editor);
+    if (mouse.left != 0 || mouse.right != 0) {
+      FocusPressedEntry(editor);
+      HandleClick(editor);
+    } else if (key) {
+      HandleKey(editor, *key);
+    }
   }
   return true;
 }
@@ -88,10 +104,11 @@ int RunKlavonex(Console& console, std::FILE* messages) {
     Print(messages, NO_MOUSE_MESSAGE);
     return EXIT_FAILURE;
   }
-  MenuLoadResult loaded =
-      LoadMenuScript(editor->script, platform::ResolvePathIgnoringCase(MENU_FILE_NAME));
+  const MenuLocation menu = LocateEditorMenu();
+  MenuLoadResult loaded = LoadMenuScript(editor->script, menu.path);
   if (loaded != MENU_LOADED) {
     Print(messages, MenuLoadMessage(loaded));
+    if (loaded == MENU_CANNOT_OPEN) Print(messages, PlacesLookedMessage(menu).c_str());
     return EXIT_FAILURE;
   }
 
