@@ -6,16 +6,20 @@
 # and the quick loop for day-to-day work:
 #   make check  one ordinary build and the tests without those labelled
 #               `slow` (end-to-end runs in a pseudo-terminal, fault injection)
+# and for installing:
+#   make install PREFIX=DIR   the programs, manual pages, menu and demo samples
+#                             under DIR (default /usr/local)
 BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
                 libbenchmark-dev libvterm-dev netpbm clang libclang-rt-dev \
-                nlohmann-json3-dev
+                nlohmann-json3-dev scdoc mandoc groff-base man-db
+PREFIX     ?= /usr/local
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean
+.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install
 
 deps:
 	@missing=""; \
@@ -49,6 +53,9 @@ test: build build-asan
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
+
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
 
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi

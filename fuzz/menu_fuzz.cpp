@@ -1,12 +1,13 @@
 // Menu files from anywhere: the input is read as the menu script straight
-// from the fuzzer's buffer. Every box it
-// defines is pushed onto the stack and the stack is drawn; then each open
+// from the fuzzer's buffer and checked as `klavonex --check` does. Every box
+// it defines is pushed onto the stack and the stack is drawn; then each open
 // box in turn is made the top box and pressed with the left and the right
 // button on its entries, corners and surroundings; a cell is skipped when
 // presses of the same kind (the same entry, outside the box, or nothing)
-// have already acted as often as they can act differently. The verbs run for real in a folder of a few files and
-// a subfolder, so file boxes list something and loads and saves find files;
-// the folder is built again only after a menu that can save.
+// have already acted as often as they can act differently. The verbs run for
+// real in a folder of a few files and a subfolder, so file boxes list
+// something and loads and saves find files; the folder is built again only
+// after a menu that can save.
 #include <unistd.h>
 
 #include <cstdint>
@@ -22,6 +23,7 @@
 #include "fuzz/scratch_directory.h"
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/console/scripted_console.h"
+#include "klavonex/menu/menu_check.h"
 #include "klavonex/menu/editor.h"
 #include "platform/files.h"
 
@@ -95,15 +97,14 @@ std::string StayInside(const Scratch& scratch) {
   return folder;
 }
 
-// What a press reads besides the stack and the zones, which are put back
-// after every press. A press that left all of it as it was will act the
-// same when repeated.
+// What a repeated press reads differently: the selected name (COPY and its
+// DOUBLE line), the list's top and length (scrolling) and the folder. The
+// stack and the zones are put back after every press; the bank's slot and
+// total are only ever set again.
 struct PressState {
   NameField fileName{};
   std::uint16_t top = 0;
   std::uint16_t count = 0;
-  std::uint16_t slot = 0;
-  std::uint32_t total = 0;
   std::string folder;
 
   bool operator==(const PressState&) const = default;
@@ -111,8 +112,7 @@ struct PressState {
 
 PressState StateOf(const Editor& editor, std::string folder) {
   return PressState{editor.browser.fileNameField, editor.browser.fileList.top,
-                    editor.browser.fileList.count, editor.bank.currentSlot,
-                    editor.bank.total, std::move(folder)};
+                    editor.browser.fileList.count, std::move(folder)};
 }
 
 // Keeps nothing of what it is shown, which keeps the presses fast, and
@@ -279,6 +279,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MENU_LOADED) {
     return 0;
   }
+  // The checker reads what the editor reads.
+  CheckMenuScript(editor->script);
   // Without a BOX line there is nothing to open or press.
   if (editor->script.boxCount == 0) return 0;
   console.Restart();

@@ -1,13 +1,37 @@
 // klavonex: the sound-bank editor. Reads KLAVONEX.MNU from the directory it
-// is started in; `klavonex --check [FILE]` checks a menu file instead.
+// is started in, else the user's own or the installed one; `klavonex --check
+// [FILE]` checks a menu file instead.
 #include <cstdio>
 #include <cstring>
 
 #include "klavonex/console/terminal_console.h"
 #include "klavonex/menu/menu_check.h"
 #include "klavonex/menu/program.h"
+#include "platform/command_line.h"
+
+namespace {
+
+constexpr char USAGE[] =
+    "Usage: klavonex [--check [FILE]]\n"
+    "The sound-bank editor: a full-screen, mouse-driven editor of the game's\n"
+    "69-slot sound bank, in a terminal of at least 80x25. Every box and button\n"
+    "comes from the menu file KLAVONEX.MNU, taken from the current folder, else\n"
+    "from $XDG_DATA_HOME/klavonex/ (~/.local/share/klavonex/), else from the\n"
+    "installed one.\n"
+    "\n"
+    "  --check [FILE]  check a menu file (default: the one the editor would read)\n"
+    "                  and print its errors and warnings; no screen is opened\n"
+    "  --help          show this help and exit\n"
+    "  --version       show the version and exit\n"
+    "\n"
+    "See klavonex(1) and, for the menu language, klavonex.mnu(5).\n";
+
+}  // namespace
 
 int main(int argc, char** argv) {
+  if (auto status = platform::AnswerStandardOption(argc, argv, "klavonex", USAGE, stdout)) {
+    return *status;
+  }
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
     return klavonex::RunMenuCheck(argc > 2 ? argv[2] : nullptr, stdout, stderr);
   }

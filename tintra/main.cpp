@@ -1,7 +1,27 @@
 #include <cstdio>
 
+#include "platform/command_line.h"
 #include "tintra/program.h"
 
+namespace {
+
+constexpr char USAGE[] =
+    "Usage: tintra SOURCE.PCX DEST.PCX\n"
+    "Remaps a 960x400, 256-colour PCX picture for the game: its colours 0-79 move\n"
+    "to palette places 32-79 and 96-127, the rest of the palette comes from the\n"
+    "game's own, and every pixel is renumbered to match. The result is written to\n"
+    "DEST.PCX, which may be SOURCE.PCX itself. Exit status 1 after any error.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See tintra(1).\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  if (auto status = platform::AnswerStandardOption(argc, argv, "tintra", USAGE, stdout)) {
+    return *status;
+  }
   return tintra::RunTintra(argc, argv, stdout);
 }

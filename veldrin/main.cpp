@@ -1,12 +1,32 @@
 // veldrin: shows and edits the modem settings kept in BATCH/MODEMRX.BAT and
-// BATCH/MODEMTX.BAT under the current directory. Takes no arguments.
+// BATCH/MODEMTX.BAT under the current directory. Takes no arguments but --help and --version.
 #include <cstdio>
 #include <cstring>
 
+#include "platform/command_line.h"
 #include "veldrin/editor.h"
 #include "veldrin/terminal_console.h"
 
-int main() {
+namespace {
+
+constexpr char USAGE[] =
+    "Usage: veldrin\n"
+    "Shows and edits the modem settings for two-player modem games of the game,\n"
+    "kept in BATCH/MODEMRX.BAT (answering side) and BATCH/MODEMTX.BAT (dialling\n"
+    "side) under the current folder, and rewrites both files when you leave the\n"
+    "editing menu with Q.\n"
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+    "See veldrin(1).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (auto helped = platform::AnswerStandardOption(argc, argv, "veldrin", USAGE, stdout)) {
+    return *helped;
+  }
   veldrin::TerminalConsole console;
   int status = 0;
   if (console.Open()) {

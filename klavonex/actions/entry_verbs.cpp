@@ -71,12 +71,11 @@ void Back(Editor& editor, std::uint16_t, std::uint16_t) {
 }
 
 void Top(Editor& editor, std::uint16_t, std::uint16_t) {
-  editor.browser.fileList.top = 0;
+  ScrollListToTop(editor.browser.fileList);
 }
 
 void Bottom(Editor& editor, std::uint16_t, std::uint16_t) {
-  FileList& list = editor.browser.fileList;
-  list.top = list.count > LIST_ROWS ? static_cast<std::uint16_t>(list.count - LIST_ROWS) : 0;
+  ScrollListToBottom(editor.browser.fileList);
 }
 
 void Middle(Editor& editor, std::uint16_t, std::uint16_t) {
@@ -86,19 +85,12 @@ void Middle(Editor& editor, std::uint16_t, std::uint16_t) {
 
 void Up(Editor& editor, std::uint16_t line, std::uint16_t position) {
   std::uint16_t n;
-  if (!ReadNumberArgument(editor, line, position, n)) return;
-  FileList& list = editor.browser.fileList;
-  list.top = n > list.top ? 0 : static_cast<std::uint16_t>(list.top - n);
+  if (ReadNumberArgument(editor, line, position, n)) ScrollListUp(editor.browser.fileList, n);
 }
 
 void Down(Editor& editor, std::uint16_t line, std::uint16_t position) {
   std::uint16_t n;
-  if (!ReadNumberArgument(editor, line, position, n)) return;
-  FileList& list = editor.browser.fileList;
-  if (list.count <= LIST_ROWS) return;
-  list.top = list.top + n + LIST_ROWS < list.count
-                 ? static_cast<std::uint16_t>(list.top + n)
-                 : static_cast<std::uint16_t>(list.count - LIST_ROWS);
+  if (ReadNumberArgument(editor, line, position, n)) ScrollListDown(editor.browser.fileList, n);
 }
 
 constexpr Verb ENTRY_VERBS[] = {

@@ -202,6 +202,25 @@ void FormatCurrentDirectory(FileBrowser& browser) {
   std::free(path);
 }
 
+void ScrollListToTop(FileList& list) {
+  list.top = 0;
+}
+
+void ScrollListToBottom(FileList& list) {
+  list.top = list.count > LIST_ROWS ? static_cast<std::uint16_t>(list.count - LIST_ROWS) : 0;
+}
+
+void ScrollListUp(FileList& list, std::uint16_t rows) {
+  list.top = rows > list.top ? 0 : static_cast<std::uint16_t>(list.top - rows);
+}
+
+void ScrollListDown(FileList& list, std::uint16_t rows) {
+  if (list.count <= LIST_ROWS) return;
+  list.top = list.top + rows + LIST_ROWS < list.count
+                 ? static_cast<std::uint16_t>(list.top + rows)
+                 : static_cast<std::uint16_t>(list.count - LIST_ROWS);
+}
+
 bool ChangeDirectory(const std::string& name) {
   if (name.empty()) return false;
   return chdir(platform::ResolvePathIgnoringCase(name).c_str()) == 0;

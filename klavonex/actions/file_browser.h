@@ -63,6 +63,14 @@ void SortFileList(FileList& list, std::uint16_t first, std::uint16_t end);
 // aligned, or ".." and its last 28 characters when it is longer.
 void FormatCurrentDirectory(FileBrowser& browser);
 
+// Where scrolling may take the list's `top`: the scroll verbs (TOP, BOTTOM,
+// UP, DOWN) and the paging keys of a file box share these limits. A list of
+// LIST_ROWS or fewer never scrolls down; the last full page ends the list.
+void ScrollListToTop(FileList& list);
+void ScrollListToBottom(FileList& list);
+void ScrollListUp(FileList& list, std::uint16_t rows);
+void ScrollListDown(FileList& list, std::uint16_t rows);
+
 // True when `name` matches the DOS wildcard `pattern` without regard to
 // letter case: '*' and '?' within the base name and the extension, which
 // are split at the last dot; a name without a dot has an empty extension.

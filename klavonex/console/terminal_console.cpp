@@ -457,8 +457,11 @@ static void DropMouseTransitions(TerminalConsole::State& s) {
 bool TerminalConsole::KeyWaiting() {
   State& s = *state_;
   if (s.screen != nullptr && s.keyQueue.empty()) ReadInput(s, 0);
+  // The event loop asks between polls: a press read here with no key is
+  // still the loop's to see.
+  if (s.keyQueue.empty()) return false;
   DropMouseTransitions(s);
-  return !s.keyQueue.empty();
+  return true;
 }
 
 std::uint8_t TerminalConsole::ReadKey() {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "klavonex/actions/file_browser.h"
+#include "klavonex/actions/keyboard_focus.h"
 #include "klavonex/bank/bank.h"
 #include "klavonex/console/console.h"
 #include "klavonex/menu/box_stack.h"
@@ -27,6 +28,7 @@ struct Editor {
   SampleBank bank;
   ScreenBuffer screen;
   MouseState mouse;            // as last polled
+  KeyboardFocus focus;         // the entry keys act on, per open box
   std::string startDirectory;  // restored at exit
 };
 

@@ -8,6 +8,7 @@
 #include "klavonex/actions/verb_table.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
+#include "klavonex/menu/menu_location.h"
 #include "klavonex/menu/menu_script.h"
 #include "platform/files.h"
 
@@ -439,12 +440,15 @@ std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
     case MENU_LOADED:
       break;
   }
-  return MenuChecker(*script).Run();
+  return CheckMenuScript(*script);
+}
+
+std::vector<MenuDiagnostic> CheckMenuScript(const MenuScript& script) {
+  return MenuChecker(script).Run();
 }
 
 int RunMenuCheck(const char* path, std::FILE* out, std::FILE* err) {
-  const std::string file =
-      path != nullptr ? std::string(path) : platform::ResolvePathIgnoringCase(MENU_FILE_NAME);
+  const std::string file = path != nullptr ? std::string(path) : LocateEditorMenu().path;
   std::vector<std::uint8_t> bytes;
   if (!platform::ReadWholeFile(file, bytes)) {
     std::fprintf(err, "%s: error: cannot read the menu file\n", file.c_str());

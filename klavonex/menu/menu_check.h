@@ -50,8 +50,12 @@ struct MenuDiagnostic {
   std::string message;
 };
 
+struct MenuScript;
+
 // The diagnostics for a menu file's bytes, in file order.
 std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes);
+// The same for a script that loaded.
+std::vector<MenuDiagnostic> CheckMenuScript(const MenuScript& script);
 
 // `klavonex --check [FILE]`: checks FILE (null: the menu file the editor
 // would read), prints one line per diagnostic and a summary on `out`, and

@@ -7,7 +7,9 @@
 #include <optional>
 
 #include "klavonex/actions/click_handler.h"
+#include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/actions/rescue.h"
+#include "klavonex/menu/menu_location.h"
 #include "platform/files.h"
 #include "platform/terminal/terminal_guard.h"
 
@@ -25,6 +27,13 @@ constexpr char START_BOX[] = "start";
 void Print(std::FILE* messages, const char* text) {
   std::fputs(text, messages);
   std::fflush(messages);
+}
+
+// A key typed while the loop waits for a button; it is acted on once the
+// pointer is hidden, as a press is.
+std::optional<KeyPress> TakeWaitingKey(Console& console) {
+  if (!console.KeyWaiting()) return std::nullopt;
+  return ReadKeyPress(console);
 }
 
 }  // namespace
@@ -67,10 +76,10 @@ bool RunEventLoop(Editor& editor) {
   // handled after the redraw, against the boxes then on screen.
   bool leftPressCarried = false;
   while (stack.depth != 0 && !console.InputLost()) {
-    for (std::uint16_t i = 0; i < stack.depth; ++i) DrawBox(editor, i);
-    console.FlushScreen(editor.screen);
+    ShowScreen(editor);
     if (leftPressCarried) {
       leftPressCarried = false;
+      FocusPressedEntry(editor);
       HandleClick(editor);
       continue;
     }
@@ -85,6 +94,7 @@ bool RunEventLoop(Editor& editor) {
       continue;
     }
     console.ShowMouseCursor();
+    std::optional<KeyPress> key;
     for (;;) {
       console.PollMouse(mouse);
       if (console.InputLost()) break;
@@ -93,10 +103,16 @@ bool RunEventLoop(Editor& editor) {
         break;
       }
       if (mouse.left != 0 || mouse.right != 0) break;
+      if ((key = TakeWaitingKey(console))) break;
     }
     console.HideMouseCursor();
     if (console.InputLost()) break;
-    if (mouse.left != 0 || mouse.right != 0) HandleClick(editor);
+    if (mouse.left != 0 || mouse.right != 0) {
+      FocusPressedEntry(editor);
+      HandleClick(editor);
+    } else if (key) {
+      HandleKey(editor, *key);
+    }
   }
   // With the terminal gone the editor ends as if the user had quit.
   stack.depth = 0;
@@ -110,10 +126,11 @@ int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
     Print(messages, NO_MOUSE_MESSAGE);
     return EXIT_FAILURE;
   }
-  MenuLoadResult loaded =
-      LoadMenuScript(editor->script, platform::ResolvePathIgnoringCase(MENU_FILE_NAME));
+  const MenuLocation menu = LocateEditorMenu();
+  MenuLoadResult loaded = LoadMenuScript(editor->script, menu.path);
   if (loaded != MENU_LOADED) {
     Print(messages, MenuLoadMessage(loaded));
+    if (loaded == MENU_CANNOT_OPEN) Print(messages, PlacesLookedMessage(menu).c_str());
     return EXIT_FAILURE;
   }
 

@@ -177,7 +177,12 @@ TEST_F(KlavonexTest, FailsWithAMessageOnTheNormalScreen) {
     TempDir here;
     if (c.menu != nullptr) here.Write("KLAVONEX.MNU", c.menu);
     PtyTerminal run;
-    ASSERT_TRUE(run.Start({KLAVONEX_BINARY}, here.path()));
+    testsupport::LaunchOptions options;
+    options.argv = {KLAVONEX_BINARY};
+    options.workingDirectory = here.path();
+    // No menu of the machine's user may stand in for the missing one.
+    options.extraEnvironment = {"XDG_DATA_HOME=" + here.path()};
+    ASSERT_TRUE(run.Start(options));
     int status = -1;
     ASSERT_TRUE(run.WaitForExit(status));
     EXPECT_EQ(status, 1);

@@ -115,30 +115,53 @@ struct FailureCase {
   const char* menu;  // null: no menu file
   bool mouse;
   const char* printed;
+  bool placesFollow;  // the places looked in for the menu follow the message
 };
 
 TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
   const FailureCase cases[] = {
-      {"no menu file", nullptr, true, "ERROR - Could not open menu file 'test.mnu'\n "},
-      {"too short", "BOX start\n", true, ""},
+      {"no menu file", nullptr, true, "ERROR - Could not open menu file 'test.mnu'\n ", true},
+      {"too short", "BOX start\n", true, "", false},
       {"no mouse", nullptr, false,
-       "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n"},
+       "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n", false},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
     testsupport::TempDir fresh;
+    // No user's menu of the machine may stand in for the missing one.
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    std::string savedDataHome = dataHome != nullptr ? dataHome : "";
+    setenv("XDG_DATA_HOME", fresh.path().c_str(), 1);
     std::FILE* out = std::tmpfile();
     if (c.menu != nullptr) fresh.Write("KLAVONEX.MNU", c.menu);
     ScriptedConsole quiet;
     quiet.mousePresent = c.mouse;
     ASSERT_EQ(chdir(fresh.path().c_str()), 0);
     EXPECT_EQ(RunKlavonex(quiet, out), 1);
+    if (dataHome != nullptr) {
+      setenv("XDG_DATA_HOME", savedDataHome.c_str(), 1);
+    } else {
+      unsetenv("XDG_DATA_HOME");
+    }
     EXPECT_FALSE(quiet.inTextMode);
     EXPECT_TRUE(quiet.flushes.empty());
     std::rewind(out);
     std::string printed;
     for (int ch; (ch = std::fgetc(out)) != EOF;) printed += static_cast<char>(ch);
-    EXPECT_EQ(printed, c.printed);
+    const std::string message = c.printed;
+    EXPECT_EQ(printed.substr(0, message.size()), message);
+    if (c.placesFollow) {
+      EXPECT_EQ(printed.substr(message.size()),
+                "Looked for KLAVONEX.MNU (any letter case) in:\n  " + fresh.path() + "\n  " +
+                    fresh.path() + "/klavonex\n  " +
+                    std::filesystem::canonical("/proc/self/exe")
+                        .parent_path()
+                        .parent_path()
+                        .string() +
+                    "/share/klavonex\n");
+    } else {
+      EXPECT_EQ(printed, message);
+    }
     std::fclose(out);
   }
 }

@@ -1,0 +1,79 @@
+// --help and --version of every program, run as a user runs them: usage or
+// version on standard output and status 0; any other command line is the
+// program's own, as before.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/command_line.h"
+#include "tests/tintra/run_process.h"
+
+namespace {
+
+using tintra::testing::RunProcess;
+
+struct Program {
+  const char* name;
+  const char* binary;
+  std::vector<std::string> helpMentions;  // besides "Usage: NAME"
+};
+
+const Program PROGRAMS[] = {
+    {"klavonex", KLAVONEX_BINARY, {"--check [FILE]", "--help", "--version", "klavonex.mnu(5)"}},
+    {"tintra", TINTRA_BINARY, {"SOURCE.PCX DEST.PCX", "--help", "--version", "tintra(1)"}},
+    {"veldrin", VELDRIN_BINARY, {"BATCH/MODEMRX.BAT", "--help", "--version", "veldrin(1)"}},
+};
+
+TEST(StandardOptions, VersionPrintsTheProgramAndTheVersion) {
+  for (const Program& program : PROGRAMS) {
+    SCOPED_TRACE(program.name);
+    auto result = RunProcess({program.binary, "--version"}, ".");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, std::string(program.name) + " " PROJECT_VERSION "\n");
+  }
+}
+
+TEST(StandardOptions, HelpPrintsTheUsageOnStandardOutput) {
+  for (const Program& program : PROGRAMS) {
+    SCOPED_TRACE(program.name);
+    auto result = RunProcess({program.binary, "--help"}, ".");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output.rfind(std::string("Usage: ") + program.name, 0), 0u) << result.output;
+    for (const std::string& mention : program.helpMentions) {
+      EXPECT_NE(result.output.find(mention), std::string::npos) << mention;
+    }
+  }
+}
+
+TEST(StandardOptions, TintraKeepsItsOwnUsageMessageForWrongArguments) {
+  // An argument that only looks like an option is a file name to tintra.
+  for (std::vector<std::string> args : {std::vector<std::string>{TINTRA_BINARY},
+                                        {TINTRA_BINARY, "--helpme"},
+                                        {TINTRA_BINARY, "-h"}}) {
+    SCOPED_TRACE(args.size() > 1 ? args[1] : "no arguments");
+    auto result = RunProcess(args, ".");
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output,
+              "\nTarvo Plus Colour Remapper V1.0 tintra - palette remapper\n\n"
+              "Usage: Sourcefile Dstfile\n");
+  }
+}
+
+TEST(StandardOptions, AnOutputThatCannotBeWrittenFails) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  ASSERT_NE(full, nullptr);
+  const char* argv[] = {"tintra", "--help", nullptr};
+  EXPECT_EQ(platform::AnswerStandardOption(2, argv, "tintra", "Usage: tintra\n", full), 1);
+  std::fclose(full);
+}
+
+TEST(StandardOptions, OnlyTheFirstArgumentIsLookedAt) {
+  const char* later[] = {"tintra", "A.PCX", "--help", nullptr};
+  EXPECT_EQ(platform::FindStandardOption(3, later), platform::StandardOption::NONE);
+  const char* none[] = {"veldrin", nullptr};
+  EXPECT_EQ(platform::FindStandardOption(1, none), platform::StandardOption::NONE);
+}
+
+}  // namespace
