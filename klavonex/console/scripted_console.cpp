@@ -29,8 +29,10 @@ void ScriptedConsole::FlushScreen(const ScreenBuffer& screen) {
 }
 
 void ScriptedConsole::PollMouse(MouseState& mouse) {
-  inputLost_ = mouse_.empty();
-  if (inputLost_) {
+  // Keys in the keyboard buffer are input still to come for a loop that
+  // polls the mouse and asks KeyWaiting between polls.
+  inputLost_ = mouse_.empty() && typedAhead_.empty();
+  if (mouse_.empty()) {
     last_.left = 0;
     last_.right = 0;
   } else {
