@@ -288,20 +288,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (chdir(scratch.work.c_str()) != 0) std::abort();
   filesChanged = MaySave(editor->script);
 
-  try {
-    // Every box, pushed in file order; some fail to open, and the stack may
-    // fill up.
-    for (std::uint16_t i = 0; i < editor->script.boxCount; ++i) {
-      PushBox(*editor, editor->script.BoxName(i));
-    }
-    for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
-    *built = editor->stack;
-    for (std::uint16_t slot = 0; slot < built->depth; ++slot) {
-      PressBox(*editor, console, *built, slot, slot + 1 == built->depth, scratch);
-    }
-  } catch (const ScriptExhausted&) {
-    // The engine waited for input the script does not hold: the input ends
-    // here, as a user would stop pressing.
+  // Every box, pushed in file order; some fail to open, and the stack may
+  // fill up. Where the engine waits for input the script does not hold, the
+  // input ends, as a user would stop pressing.
+  for (std::uint16_t i = 0; i < editor->script.boxCount; ++i) {
+    PushBox(*editor, editor->script.BoxName(i));
+  }
+  for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
+  *built = editor->stack;
+  for (std::uint16_t slot = 0; slot < built->depth; ++slot) {
+    PressBox(*editor, console, *built, slot, slot + 1 == built->depth, scratch);
   }
   return 0;
 }

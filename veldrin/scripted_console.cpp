@@ -51,9 +51,12 @@ void ScriptedConsole::NewRow() {
   cells_[ROWS - 1].fill(' ');
 }
 
+// Like a terminal, the cursor stays past the last column of a full row
+// until the next character wraps it.
 void ScriptedConsole::Put(char byte) {
+  if (column_ > COLUMNS) NewRow();
   cells_[row_ - 1][column_ - 1] = byte;
-  if (++column_ > COLUMNS) NewRow();
+  ++column_;
 }
 
 void ScriptedConsole::ClearScreen() {
@@ -87,9 +90,10 @@ bool ScriptedConsole::NextCode(std::uint8_t& code) {
     return false;
   }
   if (script_.empty()) {
+    // The end of the script is the end of input, as when a terminal closes.
     ranOutOfKeys = true;
     status_.state = ConsoleState::FAILED;
-    status_.errorNumber = ENODATA;
+    status_.errorNumber = EIO;
     return false;
   }
   code = static_cast<std::uint8_t>(script_.front().value);
@@ -106,8 +110,9 @@ bool ScriptedConsole::ReadKey(std::uint8_t& code) {
 }
 
 bool ScriptedConsole::ReadLine(std::string& line) {
-  const int startRow = row_;
-  const int startColumn = column_;
+  // After a full row the line starts on the next one.
+  EchoPlacement echo{ROWS, COLUMNS, row_, column_};
+  if (column_ > COLUMNS) echo = EchoPlacement{ROWS, COLUMNS, row_ + 1, 1};
   LineEditor editor(previousLine_, LINE_INPUT_LIMIT);
   while (true) {
     KeyPress key;
@@ -115,14 +120,13 @@ bool ScriptedConsole::ReadLine(std::string& line) {
     if (key.code == 0 && !NextCode(key.scan)) return false;
     LineEdit edit = editor.Apply(key);
     if (edit.erased > 0) {
-      int cell = startColumn - 1 + static_cast<int>(editor.typed().size());
-      row_ = startRow + cell / COLUMNS;
-      column_ = cell % COLUMNS + 1;
+      auto [column, row] = echo.Place(editor.typed().size());
+      MoveCursor(column, row);
       for (std::size_t i = 0; i < edit.erased; ++i) Put(' ');
-      row_ = startRow + cell / COLUMNS;
-      column_ = cell % COLUMNS + 1;
+      MoveCursor(column, row);
     }
     WriteText(edit.appended);
+    echo.Echoed(editor.typed().size());
     if (edit.finished) {
       line = editor.typed();
       previousLine_ = line;

@@ -48,7 +48,7 @@ class ScriptedConsole : public Console {
   int clears = 0;
   int breaksShown = 0;
   // Set when the code under test waited for a key the script did not hold;
-  // the console then stops as FAILED with ENODATA so the run ends.
+  // the console then stops as FAILED with EIO, as on a terminal that closed.
   bool ranOutOfKeys = false;
 
  private:

@@ -13,27 +13,22 @@
 #include <string>
 #include <utility>
 
-#include "veldrin/code_page.h"
+#include "platform/terminal/code_page.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_guard.h"
 #include "veldrin/keyboard.h"
 
 namespace veldrin {
 namespace {
 
-// Set by the break signals and read by the console; the only state a
-// handler may touch.
-volatile sig_atomic_t breakSignalSeen = 0;
-
-void OnBreakSignal(int) {
-  breakSignalSeen = 1;
-}
-
-constexpr std::array<int, 3> BREAK_SIGNALS = {SIGINT, SIGTERM, SIGHUP};
 // How long the rest of an escape sequence may take before a lone Escape is
 // taken as the Escape key.
 constexpr int ESCAPE_WAIT_MS = 30;
 // How long the terminal may take to answer where the cursor is.
 constexpr int REPORT_WAIT_MS = 1000;
 constexpr std::size_t OUTPUT_CHUNK = 4096;
+
+constexpr platform::CodePage CODE_PAGE = platform::CodePage::CP865;
 
 enum class Wait : std::uint8_t { INPUT, TIMEOUT, STOPPED };
 
@@ -45,12 +40,11 @@ struct TerminalConsole::State {
   int input = STDIN_FILENO;
   int output = STDOUT_FILENO;
   bool open = false;  // between a successful Open and Close
-  termios saved{};
-  std::array<struct sigaction, BREAK_SIGNALS.size()> savedBreakActions{};
+  platform::TerminalGuard guard;
   struct sigaction savedPipeAction {};
   ConsoleStatus status;
   std::string outgoing;  // UTF-8 not yet written to the terminal
-  KeyDecoder decoder;
+  platform::KeyDecoder decoder{CODE_PAGE};
   int pendingScan = -1;      // the scan code the next ReadKey gives, or -1
   std::string previousLine;  // what Ctrl-D and Ctrl-F copy from
   // Where the cursor should be (1-based), used when the terminal does not
@@ -67,7 +61,9 @@ struct TerminalConsole::State {
   }
 
   bool Usable() {
-    if (status.state == ConsoleState::OPEN && breakSignalSeen) Stop(ConsoleState::BREAK, 0);
+    if (status.state == ConsoleState::OPEN && platform::TerminalGuard::BreakSeen()) {
+      Stop(ConsoleState::BREAK, 0);
+    }
     return status.state == ConsoleState::OPEN;
   }
 
@@ -84,73 +80,36 @@ struct TerminalConsole::State {
       outgoing.clear();
       return;
     }
-    std::size_t done = 0;
-    while (done < outgoing.size()) {
-      ssize_t put = write(output, outgoing.data() + done, outgoing.size() - done);
-      if (put > 0) {
-        done += static_cast<std::size_t>(put);
-      } else if (put < 0 && errno == EINTR) {
-        if (!Usable()) break;  // a break stops the writing at once
-      } else if (put < 0 && errno == EAGAIN) {
-        pollfd p{output, POLLOUT, 0};
-        poll(&p, 1, 100);
-      } else {
-        Stop(ConsoleState::FAILED, put < 0 ? errno : EIO);
-        break;
-      }
-    }
+    if (!platform::WriteAll(output, outgoing) && Usable()) Stop(ConsoleState::FAILED, errno);
     outgoing.clear();
   }
 
   // Waits until bytes arrive (they go to the decoder), `timeoutMs` passes
-  // (negative: no limit) or the console stops. The break signals are blocked
-  // except inside ppoll, so one arriving just before the wait still ends it.
+  // (negative: no limit) or the console stops.
   Wait WaitForInput(int timeoutMs) {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
-    sigset_t breakSet;
-    sigemptyset(&breakSet);
-    for (int s : BREAK_SIGNALS) sigaddset(&breakSet, s);
-    while (Usable()) {
-      timespec limit{};
-      if (timeoutMs >= 0) {
-        auto left = std::chrono::duration_cast<std::chrono::nanoseconds>(deadline - Clock::now());
-        if (left.count() <= 0) return Wait::TIMEOUT;
-        limit.tv_sec = static_cast<time_t>(left.count() / 1000000000);
-        limit.tv_nsec = static_cast<long>(left.count() % 1000000000);
-      }
-      sigset_t previous;
-      sigprocmask(SIG_BLOCK, &breakSet, &previous);
-      int ready = 0;
-      int pollError = 0;
-      if (!breakSignalSeen) {
-        sigset_t during = previous;
-        for (int s : BREAK_SIGNALS) sigdelset(&during, s);
-        pollfd p{input, POLLIN, 0};
-        ready = ppoll(&p, 1, timeoutMs < 0 ? nullptr : &limit, &during);
-        pollError = errno;
-      }
-      sigprocmask(SIG_SETMASK, &previous, nullptr);
-      if (!Usable()) break;
-      if (ready < 0) {
-        if (pollError == EINTR) continue;
-        Stop(ConsoleState::FAILED, pollError);
-        break;
-      }
-      if (ready == 0) continue;  // the deadline is checked above
-
-      char bytes[256];
-      ssize_t got = read(input, bytes, sizeof bytes);
-      if (got > 0) {
+    if (!Usable()) return Wait::STOPPED;
+    std::string bytes;
+    int error = 0;
+    switch (guard.ReadInput(timeoutMs, bytes, error)) {
+      case platform::InputWait::BYTES:
         // Ctrl-C counts the moment it is typed, not when its turn comes.
-        if (std::memchr(bytes, KEY_CTRL_C, static_cast<std::size_t>(got)) != nullptr) {
+        if (bytes.find(static_cast<char>(KEY_CTRL_C)) != std::string::npos) {
           Stop(ConsoleState::BREAK, 0);
-          break;
+          return Wait::STOPPED;
         }
-        decoder.Feed(std::string_view(bytes, static_cast<std::size_t>(got)));
+        decoder.Feed(bytes);
         return Wait::INPUT;
-      }
-      if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-      Stop(ConsoleState::FAILED, got < 0 ? errno : EIO);  // 0: the terminal hung up
+      case platform::InputWait::TIMEOUT:
+        return Wait::TIMEOUT;
+      case platform::InputWait::BREAK:
+        Stop(ConsoleState::BREAK, 0);
+        return Wait::STOPPED;
+      case platform::InputWait::HUNG_UP:
+        Stop(ConsoleState::FAILED, EIO);
+        return Wait::STOPPED;
+      case platform::InputWait::FAILED:
+        Stop(ConsoleState::FAILED, error);
+        return Wait::STOPPED;
     }
     return Wait::STOPPED;
   }
@@ -205,12 +164,6 @@ struct TerminalConsole::State {
     column = toColumn;
   }
 
-  void RestoreSignals() {
-    for (std::size_t i = 0; i < BREAK_SIGNALS.size(); ++i) {
-      sigaction(BREAK_SIGNALS[i], &savedBreakActions[i], nullptr);
-    }
-    sigaction(SIGPIPE, &savedPipeAction, nullptr);
-  }
 };
 
 TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {}
@@ -222,17 +175,9 @@ TerminalConsole::~TerminalConsole() {
 bool TerminalConsole::Open() {
   State& s = *state_;
   if (s.open) return true;
-  if (tcgetattr(s.input, &s.saved) != 0) {
+  if (!s.guard.Engage(s.input, s.output, platform::BreakAction::FLAG)) {
     s.Stop(ConsoleState::FAILED, errno);
     return false;
-  }
-  breakSignalSeen = 0;
-  struct sigaction onBreak {};
-  onBreak.sa_handler = OnBreakSignal;
-  sigemptyset(&onBreak.sa_mask);
-  onBreak.sa_flags = 0;  // no SA_RESTART: a blocked write must return
-  for (std::size_t i = 0; i < BREAK_SIGNALS.size(); ++i) {
-    sigaction(BREAK_SIGNALS[i], &onBreak, &s.savedBreakActions[i]);
   }
   // A closed output is then reported as an error number, not a silent death.
   struct sigaction ignore {};
@@ -240,14 +185,15 @@ bool TerminalConsole::Open() {
   sigemptyset(&ignore.sa_mask);
   sigaction(SIGPIPE, &ignore, &s.savedPipeAction);
 
-  termios raw = s.saved;
+  termios raw = s.guard.savedModes();
   raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP);
   raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
   raw.c_cc[VMIN] = 1;
   raw.c_cc[VTIME] = 0;
   if (tcsetattr(s.input, TCSANOW, &raw) != 0) {
     int error = errno;
-    s.RestoreSignals();
+    s.guard.Release(false);
+    sigaction(SIGPIPE, &s.savedPipeAction, nullptr);
     s.Stop(ConsoleState::FAILED, error);
     return false;
   }
@@ -260,8 +206,8 @@ void TerminalConsole::Close() {
   State& s = *state_;
   if (!s.open) return;
   s.Flush();
-  tcsetattr(s.input, TCSANOW, &s.saved);
-  s.RestoreSignals();
+  s.guard.Release(true);
+  sigaction(SIGPIPE, &s.savedPipeAction, nullptr);
   s.open = false;
 }
 
@@ -276,7 +222,7 @@ void TerminalConsole::ClearScreen() {
 void TerminalConsole::WriteText(std::string_view text) {
   State& s = *state_;
   if (!s.Usable()) return;
-  s.outgoing += CodePageToUtf8(text);
+  s.outgoing += platform::CodePageToUtf8(CODE_PAGE, text);
   s.Advance(text.size());
   if (s.outgoing.size() >= OUTPUT_CHUNK) s.Flush();
 }
@@ -321,16 +267,8 @@ bool TerminalConsole::ReadLine(std::string& line) {
   if (!s.Usable()) return false;
   s.pendingScan = -1;
   s.ReadWindowSize();
-  int startRow = 1;
-  int startColumn = 1;
-  s.QueryPosition(startRow, startColumn);
-  // Cell of the character at `offset` in the line; the terminal wraps long lines.
-  auto place = [&](std::size_t offset) {
-    std::size_t cell = static_cast<std::size_t>(startColumn - 1) + offset;
-    return std::pair<int, int>{
-        static_cast<int>(cell % static_cast<std::size_t>(s.columns)) + 1,
-        startRow + static_cast<int>(cell / static_cast<std::size_t>(s.columns))};
-  };
+  EchoPlacement echo{s.rows, s.columns, 1, 1};
+  s.QueryPosition(echo.startRow, echo.startColumn);
 
   LineEditor editor(s.previousLine, LINE_INPUT_LIMIT);
   while (true) {
@@ -338,20 +276,17 @@ bool TerminalConsole::ReadLine(std::string& line) {
     if (!s.NextKey(key)) return false;
     LineEdit edit = editor.Apply(key);
     if (edit.erased > 0) {
-      auto [column, row] = place(editor.typed().size());
+      auto [column, row] = echo.Place(editor.typed().size());
       s.MoveTo(column, row);
       s.outgoing.append(edit.erased, ' ');
       s.MoveTo(column, row);
     }
     if (!edit.appended.empty()) {
-      s.outgoing += CodePageToUtf8(edit.appended);
-      // Echo that runs past the bottom row scrolls the screen, and the
-      // line's start with it.
-      int lastRow = place(editor.typed().size() - 1).second;
-      if (lastRow > s.rows) startRow -= lastRow - s.rows;
-      auto [column, row] = place(editor.typed().size());
+      s.outgoing += platform::CodePageToUtf8(CODE_PAGE, edit.appended);
+      echo.Echoed(editor.typed().size());
+      auto [column, row] = echo.Cursor(editor.typed().size());
       s.row = std::min(row, s.rows);
-      s.column = column;
+      s.column = std::min(column, s.columns);
     }
     if (edit.finished) {
       line = editor.typed();
@@ -367,26 +302,19 @@ void TerminalConsole::ShowBreak() {
   if (!s.open || s.status.state == ConsoleState::FAILED) return;
   // The keyboard buffer is emptied: nothing typed ahead reaches the shell.
   tcflush(s.input, TCIFLUSH);
-  s.decoder = KeyDecoder();
+  s.decoder = platform::KeyDecoder(CODE_PAGE);
   s.pendingScan = -1;
   s.outgoing.clear();
-  const char notice[] = "^C\r\n";
-  std::size_t done = 0;
-  while (done < sizeof notice - 1) {
-    ssize_t put = write(s.output, notice + done, sizeof notice - 1 - done);
-    if (put > 0) {
-      done += static_cast<std::size_t>(put);
-    } else if (!(put < 0 && (errno == EINTR || errno == EAGAIN))) {
-      break;
-    }
-  }
+  platform::WriteAll(s.output, "^C\r\n");
   s.column = 1;
   s.row = std::min(s.row + 1, s.rows);
 }
 
 ConsoleStatus TerminalConsole::Status() const {
   ConsoleStatus status = state_->status;
-  if (status.state == ConsoleState::OPEN && breakSignalSeen) status.state = ConsoleState::BREAK;
+  if (status.state == ConsoleState::OPEN && platform::TerminalGuard::BreakSeen()) {
+    status.state = ConsoleState::BREAK;
+  }
   return status;
 }
 

@@ -1,6 +1,8 @@
 // The verbs that load and save banks: LOAD, LOADALL and SAVEALL. Each takes
 // the name in the browser's fileNameField, calls the bank operation and
 // turns its BankResult into closing the file box or PushBox of a message box.
+#include <string_view>
+
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/verb_table.h"
 #include "klavonex/menu/editor.h"
@@ -8,10 +10,16 @@
 namespace klavonex {
 namespace {
 
-// Twelve blanks: nothing selected. A field of NULs (before the first
+// Twelve blanks: nothing selected. So is ".SFX" with nothing before it,
+// what Enter at once in the name input leaves: such a file would be hidden
+// and could never be listed again. A field of NULs (before the first
 // listing) is not blank, so the operation goes ahead with an empty name.
 bool NothingSelected(const NameField& field) {
-  for (std::size_t i = 0; i < NAME_FIELD_CHARS; ++i) {
+  constexpr std::string_view EXTENSION_ONLY = ".SFX";
+  std::size_t i = std::string_view(field.data(), EXTENSION_ONLY.size()) == EXTENSION_ONLY
+                      ? EXTENSION_ONLY.size()
+                      : 0;
+  for (; i < NAME_FIELD_CHARS; ++i) {
     if (field[i] != ' ') return false;
   }
   return true;

@@ -105,8 +105,12 @@ void AddEntry(FileList& list, std::string_view name, std::uint32_t size, std::ui
 }
 
 // '*' matches any run, '?' any one character; trailing wildcards may match
-// nothing, as on DOS ("KICK?" matches KICK).
+// nothing, as on DOS ("KICK?" matches KICK). DOS ignores what follows a '*'
+// in a part, so "*A" lists what "*" lists.
 bool MatchPart(std::string_view name, std::string_view pattern) {
+  if (std::size_t star = pattern.find('*'); star != std::string_view::npos) {
+    pattern = pattern.substr(0, star + 1);
+  }
   std::size_t n = 0, p = 0;
   std::size_t starPattern = std::string_view::npos, starName = 0;
   while (n < name.size()) {

@@ -72,14 +72,20 @@ class Console {
   virtual void RestoreVideo() = 0;
   // True when a key press is waiting; does not wait.
   virtual bool KeyWaiting() = 0;
-  // Waits for one key press: 8-bit code, Enter 13, Backspace 8; a key without
-  // a character arrives as 0 followed by its PC scan code.
+  // Waits for one key press: 8-bit code page 437 code, Enter 13 (keypad Enter
+  // too), Backspace 8, Tab 9, Esc 27; a key without a character arrives as 0
+  // followed by its PC scan code (a modified key as its plain one).
   virtual std::uint8_t ReadKey() = 0;
   // The feedback of a left press (a short tone on the PC).
   virtual void ClickSound() = 0;
   // Shows a one-line notice over the screen while the editor runs, such as
   // the message about a box too big for the screen; the next flush covers it.
   virtual void ShowNotice(std::string_view text) = 0;
+  // True once input has ended for good: the terminal hung up, or input
+  // reached its end or failed. From then on PollMouse returns at once with
+  // both buttons up, KeyWaiting is false and ReadKey gives Enter (13) at
+  // once, so every waiting loop ends.
+  virtual bool InputLost() const = 0;
 };
 
 }  // namespace klavonex

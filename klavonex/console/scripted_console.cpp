@@ -20,34 +20,34 @@ void ScriptedConsole::QueueKeys(const std::string& keys) {
   for (char k : keys) keys_.push_back(static_cast<std::uint8_t>(k));
 }
 
+void ScriptedConsole::QueueKeysTypedAhead(const std::string& keys) {
+  for (char k : keys) typedAhead_.push_back(static_cast<std::uint8_t>(k));
+}
+
 void ScriptedConsole::FlushScreen(const ScreenBuffer& screen) {
   flushes.push_back(screen);
 }
 
 void ScriptedConsole::PollMouse(MouseState& mouse) {
-  if (!mouse_.empty()) {
+  // Keys in the keyboard buffer are input still to come for a loop that
+  // polls the mouse and asks KeyWaiting between polls.
+  inputLost_ = mouse_.empty() && typedAhead_.empty();
+  if (mouse_.empty()) {
+    last_.left = 0;
+    last_.right = 0;
+  } else {
     last_ = mouse_.front();
     mouse_.pop_front();
-    idlePolls_ = 0;
-  } else if (++idlePolls_ > idlePollLimit) {
-    throw ScriptExhausted();
   }
   mouse = last_;
 }
 
-void ScriptedConsole::QueueKeysTypedAhead(const std::string& keys) {
-  for (char k : keys) typedAhead_.push_back(static_cast<std::uint8_t>(k));
-}
-
 std::uint8_t ScriptedConsole::ReadKey() {
-  if (!typedAhead_.empty()) {
-    std::uint8_t key = typedAhead_.front();
-    typedAhead_.pop_front();
-    return key;
-  }
-  if (keys_.empty()) throw ScriptExhausted();
-  std::uint8_t key = keys_.front();
-  keys_.pop_front();
+  std::deque<std::uint8_t>& queue = typedAhead_.empty() ? keys_ : typedAhead_;
+  inputLost_ = queue.empty();
+  if (inputLost_) return 13;
+  std::uint8_t key = queue.front();
+  queue.pop_front();
   return key;
 }
 

@@ -1,9 +1,12 @@
 // A console for tests: mouse states and keys are queued in, each flush is
 // recorded. Drives the editor deterministically without a terminal.
+//
+// A plain queue: a read that finds the script used up sees the end of input,
+// as on a terminal that closed (InputLost, buttons up, Enter), so every
+// waiting loop ends.
 #pragma once
 
 #include <deque>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -11,16 +14,9 @@
 
 namespace klavonex {
 
-// Raised when the code under test keeps waiting for input the script does
-// not hold: a test that forgot to end the run fails instead of hanging.
-struct ScriptExhausted : std::runtime_error {
-  ScriptExhausted() : std::runtime_error("scripted console: no more input") {}
-};
-
 class ScriptedConsole : public Console {
  public:
-  // Queues one mouse state; PollMouse returns them in order and then keeps
-  // returning the last one (buttons up when nothing was queued).
+  // Queues one mouse state; PollMouse returns them in order.
   void QueueMouse(int row, int column, bool left, bool right);
   // A left or right press at a cell followed by its release.
   void QueueClick(int row, int column, bool right = false);
@@ -45,6 +41,7 @@ class ScriptedConsole : public Console {
   std::uint8_t ReadKey() override;
   void ClickSound() override { ++clicks; }
   void ShowNotice(std::string_view text) override { notices.emplace_back(text); }
+  bool InputLost() const override { return inputLost_; }
 
   // What the test reads back.
   bool mousePresent = true;
@@ -54,15 +51,13 @@ class ScriptedConsole : public Console {
   int clicks = 0;
   int pointerShown = 0;
   int pointerHidden = 0;
-  // Polls of an empty queue allowed before ScriptExhausted is raised.
-  int idlePollLimit = 1000;
 
  private:
   std::deque<MouseState> mouse_;
   MouseState last_;
   std::deque<std::uint8_t> typedAhead_;
   std::deque<std::uint8_t> keys_;
-  int idlePolls_ = 0;
+  bool inputLost_ = false;
 };
 
 }  // namespace klavonex

@@ -3,6 +3,7 @@
 #include <langinfo.h>
 #include <ncurses.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -11,7 +12,6 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -20,7 +20,9 @@
 // so those names cannot reach the headers above.
 #include <term.h>
 
-#include "klavonex/console/cp437.h"
+#include "platform/terminal/code_page.h"
+#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/terminal_guard.h"
 
 namespace klavonex {
 namespace {
@@ -29,7 +31,11 @@ namespace {
 // short enough to feel instant, long enough that polling loops sleep.
 constexpr int POLL_WAIT_MS = 50;
 constexpr int KEY_WAIT_MS = 100;
+// How long the rest of an escape sequence may take before a lone Escape is
+// taken as the Escape key.
 constexpr int ESCAPE_DELAY_MS = 25;
+
+constexpr platform::CodePage CODE_PAGE = platform::CodePage::CP437;
 
 constexpr const char* TOO_SMALL_TEXT = "Enlarge the terminal to 80x25";
 constexpr int NOTICE_ROW = SCREEN_ROWS / 2;
@@ -46,119 +52,44 @@ enum class Palette {
   SIXTEEN,  // 16 foreground colours directly
 };
 
-struct KeyCode {
-  int curses;
-  std::uint8_t scan;  // PC scan code, delivered after a 0
-};
-
-constexpr KeyCode SCAN_CODES[] = {
-    {KEY_UP, 72},    {KEY_DOWN, 80},   {KEY_LEFT, 75},   {KEY_RIGHT, 77}, {KEY_HOME, 71},
-    {KEY_END, 79},   {KEY_PPAGE, 73},  {KEY_NPAGE, 81},  {KEY_IC, 82},    {KEY_DC, 83},
-    {KEY_A1, 71},    {KEY_A3, 73},     {KEY_B2, 76},     {KEY_C1, 79},    {KEY_C3, 81},
-    {KEY_BTAB, 15},  {KEY_F(1), 59},   {KEY_F(2), 60},   {KEY_F(3), 61},  {KEY_F(4), 62},
-    {KEY_F(5), 63},  {KEY_F(6), 64},   {KEY_F(7), 65},   {KEY_F(8), 66},  {KEY_F(9), 67},
-    {KEY_F(10), 68}, {KEY_F(11), 133}, {KEY_F(12), 134},
-};
-
-struct ButtonEvents {
-  mmask_t pressed;
-  mmask_t released;
-  mmask_t clicked;
-  mmask_t doubleClicked;
-  mmask_t tripleClicked;
-  std::uint16_t MouseState::*flag;
-};
-
-constexpr ButtonEvents BUTTONS[] = {
-    {BUTTON1_PRESSED, BUTTON1_RELEASED, BUTTON1_CLICKED, BUTTON1_DOUBLE_CLICKED,
-     BUTTON1_TRIPLE_CLICKED, &MouseState::left},
-    {BUTTON3_PRESSED, BUTTON3_RELEASED, BUTTON3_CLICKED, BUTTON3_DOUBLE_CLICKED,
-     BUTTON3_TRIPLE_CLICKED, &MouseState::right},
-};
-
-struct SignalRule {
-  int number;
-  bool crash;  // re-raised with the default action after restoring
-};
-
-constexpr SignalRule RESTORING_SIGNALS[] = {
-    {SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGQUIT, true}, {SIGSEGV, true},
-    {SIGABRT, true}, {SIGBUS, true},   {SIGFPE, true},  {SIGILL, true},
-};
-// ncurses installs its own handlers for these two; they are put back too.
+// ncurses installs its own handler for SIGTSTP and would for SIGWINCH; both
+// are put back as they were when text mode ends.
 constexpr int NCURSES_SIGNALS[] = {SIGTSTP, SIGWINCH};
-constexpr std::size_t SAVED_SIGNAL_COUNT =
-    std::size(RESTORING_SIGNALS) + std::size(NCURSES_SIGNALS);
+
+// Set by SIGWINCH; the input loop then lays the screen out again.
+volatile sig_atomic_t terminalResized = 0;
+
+extern "C" void NoteResize(int) {
+  terminalResized = 1;
+}
 
 }  // namespace
 
 struct TerminalConsole::State {
-  // Between EnterTextMode and RestoreVideo ncurses owns the terminal.
+  // Between EnterTextMode and RestoreVideo ncurses owns the screen; input
+  // is read from the terminal directly and decoded by the terminal layer.
   SCREEN* screen = nullptr;
   Palette palette = Palette::NONE;
+  platform::TerminalGuard guard;
+  platform::KeyDecoder decoder{CODE_PAGE};
+  // Once the terminal has hung up (end of input or an I/O error on it).
+  bool inputLost = false;
 
-  // The last flushed buffer: shown again after a resize.
+  // The last flushed buffer: shown again after a resize or Ctrl-L.
   ScreenBuffer shown;
   // Shown over `shown` until the next flush; empty when none.
   std::string notice;
 
   // What PollMouse last reported, and changes read but not yet reported
-  // (one per poll, so a press merged with its release still shows as both).
+  // (one per poll, so a press and its release read together show as both).
   MouseState mouse;
   std::deque<MouseState> mouseQueue;
   std::deque<std::uint8_t> keyQueue;
 
-  // For the signal handlers, which may use only these: the terminal modes
-  // from before EnterTextMode and the bytes that undo what ncurses set up.
-  termios shellModes{};
-  bool haveShellModes = false;
-  std::array<char, 256> restoreBytes{};
-  volatile sig_atomic_t restoreLength = 0;
-
-  std::array<struct sigaction, SAVED_SIGNAL_COUNT> savedActions{};
+  std::array<struct sigaction, std::size(NCURSES_SIGNALS)> savedActions{};
 };
 
 namespace {
-
-// The console in text mode, for the signal handlers and the exit hook. Set
-// only between EnterTextMode and RestoreVideo.
-TerminalConsole::State* volatile liveState = nullptr;
-
-void WriteAll(const char* bytes, std::size_t length) {
-  while (length > 0) {
-    ssize_t put = write(STDOUT_FILENO, bytes, length);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return;
-    bytes += put;
-    length -= static_cast<std::size_t>(put);
-  }
-}
-
-// Async-signal-safe: write() and tcsetattr() only.
-void RestoreTerminalFromSignal() {
-  TerminalConsole::State* s = liveState;
-  if (s == nullptr) return;
-  WriteAll(s->restoreBytes.data(), static_cast<std::size_t>(s->restoreLength));
-  if (s->haveShellModes) tcsetattr(STDIN_FILENO, TCSADRAIN, &s->shellModes);
-}
-
-bool IsCrashSignal(int number) {
-  for (const SignalRule& rule : RESTORING_SIGNALS) {
-    if (rule.number == number) return rule.crash;
-  }
-  return false;
-}
-
-extern "C" void HandleRestoringSignal(int number) {
-  RestoreTerminalFromSignal();
-  if (IsCrashSignal(number)) {
-    // The disposition is already the default (SA_RESETHAND): the re-raised
-    // signal ends the process as soon as this handler returns.
-    raise(number);
-    return;
-  }
-  _exit(128 + number);
-}
 
 bool UsableString(const char* capability) {
   return capability != nullptr && capability != reinterpret_cast<const char*>(-1) &&
@@ -171,7 +102,7 @@ void AppendCapability(std::string& out, const char* name) {
 }
 
 // What endwin() would send, prepared while it is safe to call terminfo.
-void PrepareRestoreBytes(TerminalConsole::State& s) {
+std::string RestoreBytes() {
   // CAN first: it ends any escape sequence the signal cut in half.
   std::string bytes = "\x18";
   AppendCapability(bytes, "sgr0");
@@ -185,28 +116,22 @@ void PrepareRestoreBytes(TerminalConsole::State& s) {
   AppendCapability(bytes, "rmkx");
   AppendCapability(bytes, "cnorm");
   AppendCapability(bytes, "rmcup");
-  std::size_t length = std::min(bytes.size(), s.restoreBytes.size());
-  std::memcpy(s.restoreBytes.data(), bytes.data(), length);
-  s.restoreLength = static_cast<sig_atomic_t>(length);
+  return bytes;
 }
 
-void InstallSignalHandlers(TerminalConsole::State& s) {
+void SaveNcursesSignals(TerminalConsole::State& s) {
   std::size_t slot = 0;
-  for (const SignalRule& rule : RESTORING_SIGNALS) {
-    struct sigaction action {};
-    action.sa_handler = HandleRestoringSignal;
-    sigfillset(&action.sa_mask);
-    action.sa_flags = rule.crash ? SA_RESETHAND : 0;
-    sigaction(rule.number, &action, &s.savedActions[slot++]);
-  }
   for (int number : NCURSES_SIGNALS) sigaction(number, nullptr, &s.savedActions[slot++]);
+  // Ours must be in place before newterm, or ncurses installs its own,
+  // which only a read through ncurses would answer.
+  struct sigaction onResize {};
+  onResize.sa_handler = NoteResize;
+  sigemptyset(&onResize.sa_mask);
+  sigaction(SIGWINCH, &onResize, nullptr);
 }
 
-void RemoveSignalHandlers(TerminalConsole::State& s) {
+void RestoreNcursesSignals(TerminalConsole::State& s) {
   std::size_t slot = 0;
-  for (const SignalRule& rule : RESTORING_SIGNALS) {
-    sigaction(rule.number, &s.savedActions[slot++], nullptr);
-  }
   for (int number : NCURSES_SIGNALS) sigaction(number, &s.savedActions[slot++], nullptr);
 }
 
@@ -254,7 +179,7 @@ void DrawCell(const TerminalConsole::State& s, int row, int column, std::uint8_t
   attr_t attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
   if (s.palette != Palette::SIXTEEN && (fg & 8) != 0) attrs |= A_BOLD;
   if (s.palette == Palette::NONE && bg != 0) attrs |= A_REVERSE;
-  wchar_t text[2] = {static_cast<wchar_t>(Cp437ToUnicode(character)), L'\0'};
+  wchar_t text[2] = {static_cast<wchar_t>(platform::CodePageGlyph(CODE_PAGE, character)), L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attrs, PairFor(s.palette, fg, bg), nullptr);
   // The bottom-right cell reports ERR (the cursor cannot move past it) but is drawn.
@@ -271,11 +196,15 @@ void DrawNotice(const TerminalConsole::State& s, int row, int width) {
   DrawCell(s, row, start + 1 + length, ' ', NOTICE_ATTRIBUTE);
 }
 
+bool TooSmall() {
+  return LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS;
+}
+
 // Makes the terminal show the last flushed buffer and the notice; ncurses
 // compares with what the terminal shows and sends only the differences.
 void Present(TerminalConsole::State& s) {
   werase(stdscr);
-  if (LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS) {
+  if (TooSmall()) {
     mvwaddnstr(stdscr, 0, 0, TOO_SMALL_TEXT, COLS);
     if (!s.notice.empty() && LINES > 2) DrawNotice(s, 2, COLS);
   } else {
@@ -287,6 +216,12 @@ void Present(TerminalConsole::State& s) {
     if (!s.notice.empty()) DrawNotice(s, NOTICE_ROW, SCREEN_COLUMNS);
   }
   wrefresh(stdscr);
+}
+
+// Draws everything again, whatever the terminal shows now.
+void Repaint(TerminalConsole::State& s) {
+  clearok(curscr, TRUE);
+  Present(s);
 }
 
 const MouseState& LatestMouse(const TerminalConsole::State& s) {
@@ -302,107 +237,115 @@ void QueueMouse(TerminalConsole::State& s, const MouseState& next) {
   s.mouseQueue.push_back(next);
 }
 
-void TakeMouseEvent(TerminalConsole::State& s) {
-  MEVENT event{};
-  if (getmouse(&event) != OK) return;
+void TakeMouseReport(TerminalConsole::State& s, const platform::MouseReport& report) {
   MouseState next = LatestMouse(s);
-  next.row = static_cast<std::uint16_t>(std::clamp(event.y, 0, SCREEN_ROWS - 1));
-  next.column = static_cast<std::uint16_t>(std::clamp(event.x, 0, SCREEN_COLUMNS - 1));
-  for (const ButtonEvents& button : BUTTONS) {
-    int clicks = (event.bstate & button.clicked) != 0         ? 1
-                 : (event.bstate & button.doubleClicked) != 0 ? 2
-                 : (event.bstate & button.tripleClicked) != 0 ? 3
-                                                              : 0;
-    for (int i = 0; i < clicks; ++i) {
-      next.*button.flag = 1;
-      QueueMouse(s, next);
-      next.*button.flag = 0;
-      QueueMouse(s, next);
-    }
-    if ((event.bstate & button.pressed) != 0) next.*button.flag = 1;
-    if ((event.bstate & button.released) != 0) next.*button.flag = 0;
+  if (TooSmall()) {
+    // The boxes are hidden behind the notice: no press may reach them, and
+    // a button held when the terminal shrank counts as let go.
+    next.left = 0;
+    next.right = 0;
+    QueueMouse(s, next);
+    return;
+  }
+  next.row = static_cast<std::uint16_t>(std::clamp(report.row, 0, SCREEN_ROWS - 1));
+  next.column = static_cast<std::uint16_t>(std::clamp(report.column, 0, SCREEN_COLUMNS - 1));
+  const std::uint16_t down = report.pressed ? 1 : 0;
+  switch (report.button) {
+    case platform::MouseReport::LEFT:
+      next.left = down;
+      break;
+    case platform::MouseReport::RIGHT:
+      next.right = down;
+      break;
+    case platform::MouseReport::ANY:  // a release that does not say which
+      next.left = 0;
+      next.right = 0;
+      break;
+    case platform::MouseReport::MIDDLE:
+    case platform::MouseReport::OTHER:
+      break;
   }
   QueueMouse(s, next);
 }
 
-void TakeKeyCode(TerminalConsole::State& s, wint_t code) {
-  switch (code) {
-    case KEY_MOUSE:
-      TakeMouseEvent(s);
-      return;
-    case KEY_RESIZE:
-      clearok(curscr, TRUE);
-      Present(s);
-      return;
-    case KEY_ENTER:
-      s.keyQueue.push_back(13);
-      return;
-    case KEY_BACKSPACE:
-      s.keyQueue.push_back(8);
-      return;
-    default:
-      break;
+void TakeKey(TerminalConsole::State& s, const platform::KeyPress& key) {
+  // Ctrl-C never arrives here: it stays the terminal's interrupt.
+  if (key.code == platform::CODE_CTRL_L) {
+    Repaint(s);
+    return;
   }
-  for (const KeyCode& key : SCAN_CODES) {
-    if (static_cast<wint_t>(key.curses) == code) {
-      s.keyQueue.push_back(0);
-      s.keyQueue.push_back(key.scan);
-      return;
-    }
+  if (TooSmall()) return;
+  if (key.extended()) {
+    // Modified keys count as their plain key; Alt with a letter has none.
+    if (key.plainScan == 0) return;
+    s.keyQueue.push_back(0);
+    s.keyQueue.push_back(key.plainScan);
+  } else if (key.code == '\r' || key.code == '\n') {
+    s.keyQueue.push_back(platform::CODE_ENTER);
+  } else if (key.code == platform::CODE_DELETE_CHAR) {
+    s.keyQueue.push_back(platform::CODE_BACKSPACE);
+  } else {
+    s.keyQueue.push_back(key.code);
   }
 }
 
-void TakeCharacter(TerminalConsole::State& s, wint_t character) {
-  if (character == L'\r' || character == L'\n') {
-    s.keyQueue.push_back(13);
-  } else if (character == 127 || character == 8) {
-    s.keyQueue.push_back(8);
-  } else if (character > 0 && character < 0x80) {
-    s.keyQueue.push_back(static_cast<std::uint8_t>(character));
-  } else {
-    // Only printable bytes: the glyphs of 1-31 and 127 would read as control keys.
-    std::uint8_t byte = 0;
-    if (UnicodeToCp437(static_cast<char32_t>(character), byte) && byte >= 0x80) {
-      s.keyQueue.push_back(byte);
-    }
+void TakeDecoded(TerminalConsole::State& s) {
+  platform::KeyPress key;
+  while (s.decoder.NextKey(key)) TakeKey(s, key);
+  platform::MouseReport report;
+  while (s.decoder.NextMouse(report)) TakeMouseReport(s, report);
+  int row = 0;
+  int column = 0;
+  while (s.decoder.NextPositionReport(row, column)) {
   }
 }
 
-// Reads one input event into the queues; false when none came in `waitMs`.
-bool ReadOneInput(TerminalConsole::State& s, int waitMs) {
-  wtimeout(stdscr, waitMs);
-  wint_t input = 0;
-  int kind = wget_wch(stdscr, &input);
-  if (kind == ERR) return false;
-  if (kind == KEY_CODE_YES) {
-    TakeKeyCode(s, input);
-  } else {
-    TakeCharacter(s, input);
+void TakeResize(TerminalConsole::State& s) {
+  if (!terminalResized) return;
+  terminalResized = 0;
+  winsize size{};
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    resizeterm(size.ws_row, size.ws_col);
   }
-  return true;
+  Repaint(s);
 }
 
 // Waits up to `waitMs` for input, then takes everything already there.
+// End of input or an I/O error means the terminal is gone: input is lost
+// for good, and every wait from then on ends at once.
 void ReadInput(TerminalConsole::State& s, int waitMs) {
-  if (!ReadOneInput(s, waitMs)) return;
-  while (ReadOneInput(s, 0)) {
+  TakeResize(s);
+  if (s.inputLost) return;
+  std::string bytes;
+  int error = 0;
+  platform::InputWait got = s.guard.ReadInput(waitMs, bytes, error);
+  while (got == platform::InputWait::BYTES) {
+    s.decoder.Feed(bytes);
+    bytes.clear();
+    got = s.guard.ReadInput(s.decoder.waiting() ? ESCAPE_DELAY_MS : 0, bytes, error);
+    if (got == platform::InputWait::TIMEOUT && s.decoder.waiting()) s.decoder.Resolve();
   }
+  if (got == platform::InputWait::HUNG_UP || got == platform::InputWait::FAILED) {
+    s.inputLost = true;
+    s.mouseQueue.clear();
+    s.keyQueue.clear();
+    s.mouse.left = 0;
+    s.mouse.right = 0;
+  }
+  TakeDecoded(s);
+  TakeResize(s);
 }
 
 void LeaveTextMode(TerminalConsole::State& s) {
   if (s.screen == nullptr) return;
   endwin();
-  RemoveSignalHandlers(s);
-  liveState = nullptr;
+  s.guard.Release(false);  // endwin has given the terminal back
+  RestoreNcursesSignals(s);
   delscreen(s.screen);
   s.screen = nullptr;
   s.mouseQueue.clear();
   s.keyQueue.clear();
-}
-
-// For a program that calls exit() while in text mode.
-extern "C" void RestoreAtExit() {
-  if (liveState != nullptr) LeaveTextMode(*liveState);
+  s.decoder = platform::KeyDecoder(CODE_PAGE);
 }
 
 }  // namespace
@@ -435,36 +378,36 @@ bool TerminalConsole::EnterTextMode() {
   UseUtf8Locale();
   std::fflush(stdout);  // start-up messages belong on the normal screen
 
-  s.haveShellModes = tcgetattr(STDIN_FILENO, &s.shellModes) == 0;
-  s.restoreLength = 0;
-  liveState = &s;
-  // Ours must be in place before newterm, or ncurses installs its own.
-  InstallSignalHandlers(s);
-  // Exit hooks cannot be removed, so one serves the whole process.
-  static bool exitHookInstalled = false;
-  if (!exitHookInstalled) exitHookInstalled = std::atexit(RestoreAtExit) == 0;
-
+  // The guard's handlers must be in place before newterm, or ncurses
+  // installs its own.
+  // Without a terminal to read there is no input at all: waiting loops end.
+  if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO, platform::BreakAction::RESTORE_AND_EXIT)) {
+    s.inputLost = true;
+    return false;
+  }
+  SaveNcursesSignals(s);
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
-    RemoveSignalHandlers(s);
-    liveState = nullptr;
+    RestoreNcursesSignals(s);
+    s.guard.Release(false);
+    s.inputLost = true;
     return false;
   }
   set_term(s.screen);
-  PrepareRestoreBytes(s);
+  s.guard.SetRestoreBytes(RestoreBytes());
   cbreak();  // keeps Ctrl-C as SIGINT, which restores and ends the program
   noecho();
   nonl();
   keypad(stdscr, TRUE);
   leaveok(stdscr, TRUE);
-  typeahead(-1);  // a flush must never be cut short by pending mouse input
-  set_escdelay(ESCAPE_DELAY_MS);
+  typeahead(-1);  // input is read by the terminal layer, never by ncurses
   curs_set(0);
   s.palette = SetUpColours();
-  // The CLICKED bits are needed: ncurses merges a press and release it reads
-  // together into a click even with an interval of 0.
+  // Makes ncurses switch the terminal's mouse reports on (and off in endwin);
+  // the reports themselves are read by the key decoder.
   mousemask(ALL_MOUSE_EVENTS, nullptr);
   mouseinterval(0);
+  s.inputLost = false;
   s.notice.clear();
   Present(s);
   return true;
@@ -517,15 +460,19 @@ bool TerminalConsole::KeyWaiting() {
 std::uint8_t TerminalConsole::ReadKey() {
   State& s = *state_;
   while (s.keyQueue.empty()) {
-    // Outside text mode there is no keyboard to wait for: Enter lets a
-    // waiting caller go on.
-    if (s.screen == nullptr) return 13;
+    // Outside text mode, or with the terminal gone, there is no keyboard to
+    // wait for: Enter lets a waiting caller go on.
+    if (s.screen == nullptr || s.inputLost) return platform::CODE_ENTER;
     ReadInput(s, KEY_WAIT_MS);
     DropMouseTransitions(s);
   }
   std::uint8_t key = s.keyQueue.front();
   s.keyQueue.pop_front();
   return key;
+}
+
+bool TerminalConsole::InputLost() const {
+  return state_->inputLost;
 }
 
 // Silent on a terminal; kept as the place for a sound.

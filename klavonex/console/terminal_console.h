@@ -1,10 +1,14 @@
 // The console on a real terminal, through ncursesw.
 //
 // Cells are drawn as their code page 437 characters in UTF-8 with the 16
-// text-mode colours; only changed cells are sent. The mouse comes through
-// the terminal's xterm mouse reporting. On every way out (RestoreVideo,
-// destruction, SIGINT, SIGTERM, SIGHUP, a crash signal) the terminal is
-// given back as it was: normal screen, cursor shown, mouse reporting off.
+// text-mode colours; only changed cells are sent. Keys and the mouse (the
+// terminal's xterm mouse reports) are read and decoded by the terminal
+// layer. Ctrl-L and a resize repaint the whole screen; while the terminal is
+// smaller than 80x25 a notice asks for more room and every press and key is
+// dropped. On every way out (RestoreVideo, destruction, exit, SIGINT,
+// SIGTERM, SIGHUP, a crash or quit signal) the terminal is given back as it
+// was: normal screen, cursor shown, mouse reporting off. A terminal that
+// hangs up ends the input for good (InputLost).
 #pragma once
 
 #include <memory>
@@ -33,6 +37,7 @@ class TerminalConsole : public Console {
   std::uint8_t ReadKey() override;
   void ClickSound() override;
   void ShowNotice(std::string_view text) override;
+  bool InputLost() const override;
 
   struct State;
 

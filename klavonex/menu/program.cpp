@@ -10,6 +10,7 @@
 #include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/menu/menu_location.h"
 #include "platform/files.h"
+#include "platform/terminal/terminal_guard.h"
 
 namespace klavonex {
 namespace {
@@ -70,15 +71,32 @@ bool RunEventLoop(Editor& editor) {
     return false;
   }
 
-  while (stack.depth != 0) {
+  // A left press made while the right button held a help box; it is
+  // handled after the redraw, against the boxes then on screen.
+  bool leftPressCarried = false;
+  while (stack.depth != 0 && !console.InputLost()) {
     ShowScreen(editor);
+    if (leftPressCarried) {
+      leftPressCarried = false;
+      FocusPressedEntry(editor);
+      HandleClick(editor);
+      continue;
+    }
 
     // A right press that opened a help box is still held: wait it out.
-    while (mouse.right != 0) console.PollMouse(mouse);
+    while (mouse.right != 0 && !console.InputLost()) console.PollMouse(mouse);
+    if (mouse.left != 0) {
+      // The left button went down meanwhile. The right release ends an
+      // AUTOCLOSE help box now; the left press is the next click.
+      if (stack.Top().autoClose == 1) --stack.depth;
+      leftPressCarried = true;
+      continue;
+    }
     console.ShowMouseCursor();
     std::optional<KeyPress> key;
     for (;;) {
       console.PollMouse(mouse);
+      if (console.InputLost()) break;
       if (mouse.right == 0 && stack.Top().autoClose == 1) {
         --stack.depth;
         break;
@@ -87,6 +105,7 @@ bool RunEventLoop(Editor& editor) {
       if ((key = TakeWaitingKey(console))) break;
     }
     console.HideMouseCursor();
+    if (console.InputLost()) break;
     if (mouse.left != 0 || mouse.right != 0) {
       FocusPressedEntry(editor);
       HandleClick(editor);
@@ -94,6 +113,8 @@ bool RunEventLoop(Editor& editor) {
       HandleKey(editor, *key);
     }
   }
+  // With the terminal gone the editor ends as if the user had quit.
+  stack.depth = 0;
   return true;
 }
 
@@ -117,6 +138,7 @@ int RunKlavonex(Console& console, std::FILE* messages) {
   console.RestoreVideo();
 
   int status = EXIT_SUCCESS;
+  if (console.InputLost()) status = platform::HANGUP_EXIT_STATUS;
   if (!ran) {
     Print(messages, NO_START_BOX_MESSAGE);
     status = EXIT_FAILURE;

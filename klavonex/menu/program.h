@@ -14,16 +14,17 @@ namespace klavonex {
 // `messages`, when the directory cannot be read or memory is refused.
 std::unique_ptr<Editor> StartUp(Console& console, std::FILE* messages);
 
-// Opens the box `start`, then until no box is open: draws every box, shows
-// the screen, waits for a button and hands the press to HandleClick. False
-// at once when `start` cannot be opened.
+// Opens the box `start`, then until no box is open or the input is lost:
+// draws every box, shows the screen, waits for a button and hands the press
+// to HandleClick. False at once when `start` cannot be opened.
 bool RunEventLoop(Editor& editor);
 
 // The whole program, run in the directory that holds KLAVONEX.MNU. Start-up
 // failures print their message before the screen is taken over and give
 // status 1; so does a menu file whose box `start` does not open. The start
 // directory is current again at the end; a failure to get back to it gives
-// status 1 as well.
+// status 1 as well. When the input is lost (the terminal hung up) the loop
+// ends as if the user had quit and the status is 129, as for SIGHUP.
 int RunKlavonex(Console& console, std::FILE* messages);
 
 }  // namespace klavonex

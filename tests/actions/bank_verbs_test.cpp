@@ -105,12 +105,20 @@ TEST_F(BankVerbsTest, EachOutcomeOfSaving) {
 
 TEST_F(BankVerbsTest, NothingHappensWithoutASelectionOrAMessageBox) {
   dir.Write("KICK.RAW", "12345678");
-  for (const char* verb : {"LOAD", "LOADALL", "SAVEALL"}) {
-    Select("");
-    Perform(verb);
-    EXPECT_EQ(editor->stack.depth, 2) << verb;
-    EXPECT_EQ(TopBox(), "files");
+  dir.Write(".SFX", std::string(BANK_HEADER_BYTES, '\0'));
+  FillEverySlot(100);
+  // A blank field, and ".SFX" with no name before it (Enter at once in the
+  // name input), which would be a hidden file never listed again.
+  for (const char* name : {"", ".SFX"}) {
+    for (const char* verb : {"LOAD", "LOADALL", "SAVEALL"}) {
+      Select(name);
+      Perform(verb);
+      EXPECT_EQ(editor->stack.depth, 2) << verb << " '" << name << "'";
+      EXPECT_EQ(TopBox(), "files");
+    }
   }
+  EXPECT_EQ(dir.Read(".SFX"), std::string(BANK_HEADER_BYTES, '\0'));
+  EXPECT_TRUE(BankIsFull(editor->bank));
   // A slot the bank does not have: the file was not read, nothing shows.
   editor->bank.currentSlot = BANK_SLOTS;
   Select("KICK.RAW");

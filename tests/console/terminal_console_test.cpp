@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "klavonex/console/cp437.h"
+#include "platform/terminal/code_page.h"
 #include "tests/support/pty_terminal.h"
 
 namespace klavonex {
@@ -69,7 +69,8 @@ TEST_P(EachTerminal, ShowsEveryByteAsItsCodePageCharacter) {
   for (int byte = 0; byte < 256; ++byte) {
     SCOPED_TRACE(byte);
     testsupport::CellView cell = terminal.Cell(byte / 32, byte % 32);
-    char32_t expected = Cp437ToUnicode(static_cast<std::uint8_t>(byte));
+    char32_t expected =
+        platform::CodePageGlyph(platform::CodePage::CP437, static_cast<std::uint8_t>(byte));
     if (expected == U' ') {
       EXPECT_TRUE(cell.ch == 0 || cell.ch == U' ') << cell.ch;  // erased or written blank
     } else {

@@ -26,6 +26,7 @@ class EditorSession : public ::testing::Test {
       return ::testing::AssertionFailure() << "no \"" << text << "\" on:\n"
                                            << terminal.ScreenText();
     }
+    terminal.Settle(60);  // the rest of the first picture may still be on its way
     return ::testing::AssertionSuccess();
   }
 

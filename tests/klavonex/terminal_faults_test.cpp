@@ -1,5 +1,6 @@
 // The editor ended by a signal from outside (kill, a closed terminal,
-// Ctrl-C from another process) while it is busy with a box: the real
+// Ctrl-C from another process, a crash or quit signal) while it is busy
+// with a box: the real
 // program in a pseudo-terminal must leave the terminal as it found it, with
 // the normal screen back, the cursor shown, mouse reports off and the tty
 // modes as they were before it started.
@@ -93,7 +94,13 @@ INSTANTIATE_TEST_SUITE_P(
                       SignalCase{"SigintWithABoxOpen", SIGINT, Busy::BOX_OPEN},
                       SignalCase{"SigtermWhileAHelpBoxIsHeld", SIGTERM, Busy::HELP_HELD},
                       SignalCase{"SighupWhileAHelpBoxIsHeld", SIGHUP, Busy::HELP_HELD},
-                      SignalCase{"SigintWhileAHelpBoxIsHeld", SIGINT, Busy::HELP_HELD}),
+                      SignalCase{"SigintWhileAHelpBoxIsHeld", SIGINT, Busy::HELP_HELD},
+                      SignalCase{"SigsegvWithABoxOpen", SIGSEGV, Busy::BOX_OPEN},
+                      SignalCase{"SigbusWithABoxOpen", SIGBUS, Busy::BOX_OPEN},
+                      SignalCase{"SigfpeWithABoxOpen", SIGFPE, Busy::BOX_OPEN},
+                      SignalCase{"SigillWithABoxOpen", SIGILL, Busy::BOX_OPEN},
+                      SignalCase{"SigabrtWithABoxOpen", SIGABRT, Busy::BOX_OPEN},
+                      SignalCase{"SigquitWithABoxOpen", SIGQUIT, Busy::BOX_OPEN}),
     [](const ::testing::TestParamInfo<SignalCase>& row) { return std::string(row.param.name); });
 
 }  // namespace

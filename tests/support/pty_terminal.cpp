@@ -15,8 +15,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <stdexcept>
+
+#include "platform/terminal/code_page.h"
 
 namespace testsupport {
 
@@ -49,21 +52,7 @@ namespace {
 
 std::string ToUtf8(std::uint32_t cp) {
   std::string out;
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
+  platform::AppendUtf8(out, static_cast<char32_t>(cp));
   return out;
 }
 
@@ -266,6 +255,49 @@ bool PtyTerminal::WaitForExit(int& status, int timeoutMs) {
   Pump(50);  // whatever it wrote last
   status = exitStatus_;
   return true;
+}
+
+void PtyTerminal::HangUp() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
+ProcessSample SampleProcess(pid_t pid) {
+  ProcessSample sample;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The command name in parentheses may hold blanks: fields count from ')'.
+  std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return sample;
+  std::istringstream fields(text.substr(close + 2));
+  std::string state;
+  fields >> state;
+  std::string skip;
+  for (int i = 0; i < 10; ++i) fields >> skip;  // fields 4 to 13
+  unsigned long long user = 0, system = 0;
+  fields >> user >> system;
+  sample.running = state != "Z" && state != "X";
+  sample.cpuSeconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  return sample;
+}
+
+ProcessSample WaitForProcessEnd(pid_t pid, int timeoutMs) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  ProcessSample last = SampleProcess(pid);
+  for (ProcessSample now = last; now.running; now = SampleProcess(pid)) {
+    last = now;
+    if (std::chrono::steady_clock::now() >= deadline) return last;
+    usleep(10000);
+  }
+  last.running = false;
+  return last;
+}
+
+pid_t FirstChildOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(pid) + "/children");
+  pid_t child = -1;
+  if (!(in >> child)) return -1;
+  return child;
 }
 
 void PtyTerminal::SendSignal(int signal) {

@@ -68,6 +68,9 @@ class PtyTerminal {
   void MouseButton(int button, bool pressed);  // 1 left, 3 right
   void Click(int row, int column, int button = 1);
   void Resize(int rows, int columns);
+  // Closes the terminal's side, as when its window is closed: the program
+  // then reads end of input or an I/O error.
+  void HangUp();
 
   // Waits for the child to end; its exit status (or 128 + signal) in `status`.
   bool WaitForExit(int& status, int timeoutMs = 5000);
@@ -114,6 +117,19 @@ class TerminalModes {
 // The modes a new pseudo-terminal starts with, as a program's did before it
 // started. False when no pseudo-terminal could be opened.
 bool FreshTerminalModes(termios& modes);
+
+// A process as /proc shows it: whether it still runs (a zombie has ended)
+// and the CPU time it has used in user and system mode.
+struct ProcessSample {
+  bool running = false;
+  double cpuSeconds = 0;
+};
+ProcessSample SampleProcess(pid_t pid);
+// Samples `pid` until it ends or `timeoutMs` passes: the last sample taken
+// while it ran, with `running` false when it ended in time.
+ProcessSample WaitForProcessEnd(pid_t pid, int timeoutMs);
+// The first child of `pid`, or -1 when it has none.
+pid_t FirstChildOf(pid_t pid);
 
 // A fresh temporary directory, removed with everything in it at destruction.
 class TempDir {

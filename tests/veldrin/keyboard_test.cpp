@@ -1,6 +1,8 @@
-// Terminal bytes become the keys the dialogue reads, and typed lines follow
-// their editing rules.
+// Typed lines follow their editing rules, and their echo stays on the
+// screen.
 #include "veldrin/keyboard.h"
+
+#include "veldrin/scripted_console.h"
 
 #include <gtest/gtest.h>
 
@@ -8,113 +10,6 @@
 
 namespace veldrin {
 namespace {
-
-std::vector<KeyPress> KeysOf(KeyDecoder& decoder) {
-  std::vector<KeyPress> keys;
-  KeyPress key;
-  while (decoder.NextKey(key)) keys.push_back(key);
-  return keys;
-}
-
-struct DecodeCase {
-  const char* name;
-  std::string bytes;
-  std::vector<KeyPress> keys;  // after the bytes and a pause
-};
-
-const DecodeCase DECODE_CASES[] = {
-    {"letters and digits", "yN7", {{'y', 0}, {'N', 0}, {'7', 0}}},
-    {"Enter, Backspace and control keys", "\r\x7f\x08\x01", {{13, 0}, {127, 0}, {8, 0}, {1, 0}}},
-    {"a lone Escape", "\x1b", {{27, 0}}},
-    {"two Escapes", "\x1b\x1b", {{27, 0}, {27, 0}}},
-    {"Escape then an arrow", "\x1b\x1b[B", {{27, 0}, {0, 80}}},
-    {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {{0, 72}, {0, 80}, {0, 77}, {0, 75}}},
-    {"arrows in application mode", "\x1bOA\x1bOD", {{0, 72}, {0, 75}}},
-    {"Home and End, three spellings",
-     "\x1b[H\x1b[1~\x1bOF\x1b[4~",
-     {{0, 71}, {0, 71}, {0, 79}, {0, 79}}},
-    {"Insert, Delete, Page Up, Page Down",
-     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
-     {{0, 82}, {0, 83}, {0, 73}, {0, 81}}},
-    {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
-    {"F5 to F12",
-     "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
-     {{0, 63}, {0, 64}, {0, 68}, {0, 133}, {0, 134}}},
-    {"F1 on the Linux console", "\x1b[[A\x1b[[E", {{0, 59}, {0, 63}}},
-    {"modifiers",
-     "\x1b[1;5D\x1b[1;5C\x1b[1;2P\x1b[15;5~\x1b[1;3A",
-     {{0, 115}, {0, 116}, {0, 84}, {0, 98}, {0, 152}}},
-    {"Alt with a letter or digit",
-     "\x1bq\x1bY\x1b"
-     "1",
-     {{0, 16}, {0, 21}, {0, 120}}},
-    {"Shift-Tab", "\x1b[Z", {{0, 15}}},
-    {"Nordic letters",
-     "\xc3\xa6\xc3\xb8\xc3\xa5\xc3\x86\xc3\x98\xc3\x85",
-     {{0x91, 0}, {0x9B, 0}, {0x86, 0}, {0x92, 0}, {0x9D, 0}, {0x8F, 0}}},
-    {"other code page characters",
-     "\xc3\xa9\xe2\x94\x80\xce\xb1",
-     {{0x82, 0}, {0xC4, 0}, {0xE0, 0}}},
-    {"characters the code page lacks are dropped",
-     "a\xe2\x82\xac\xf0\x9f\x98\x80"
-     "b",
-     {{'a', 0}, {'b', 0}}},
-    {"broken UTF-8 is dropped",
-     "\xff\x80"
-     "a\xc3"
-     "b\xe2\x94",
-     {{'a', 0}, {'b', 0}}},
-    {"unknown and mouse sequences are dropped whole",
-     "\x1b[99~\x1b[<0;10;5M\x1b[?1;2c"
-     "x",
-     {{'x', 0}}},
-    {"a position report is not a key", "\x1b[14;46R", {}},
-    {"an unfinished sequence was Escape and its characters", "\x1b[", {{27, 0}, {'[', 0}}},
-};
-
-TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
-  for (const DecodeCase& c : DECODE_CASES) {
-    KeyDecoder decoder;
-    decoder.Feed(c.bytes);
-    decoder.Resolve();
-    EXPECT_EQ(KeysOf(decoder), c.keys) << c.name;
-  }
-}
-
-TEST(KeyDecoder, SequencesSplitAcrossReadsStayWhole) {
-  for (const DecodeCase& c : DECODE_CASES) {
-    KeyDecoder decoder;
-    std::vector<KeyPress> keys;
-    for (char b : c.bytes) {
-      decoder.Feed(std::string_view(&b, 1));
-      for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
-    }
-    decoder.Resolve();
-    for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
-    EXPECT_EQ(keys, c.keys) << c.name;
-  }
-}
-
-TEST(KeyDecoder, EscapeWaitsForTheRestOfItsSequence) {
-  KeyDecoder decoder;
-  decoder.Feed("\x1b");
-  EXPECT_TRUE(decoder.waiting());
-  EXPECT_TRUE(KeysOf(decoder).empty());
-  decoder.Feed("[A");
-  EXPECT_EQ(KeysOf(decoder), (std::vector<KeyPress>{{0, 72}}));
-}
-
-TEST(KeyDecoder, PositionReportsComeApartFromKeysTypedAroundThem) {
-  KeyDecoder decoder;
-  decoder.Feed("a\x1b[3;33Rb");
-  int row = 0;
-  int column = 0;
-  ASSERT_TRUE(decoder.NextPositionReport(row, column));
-  EXPECT_EQ(row, 3);
-  EXPECT_EQ(column, 33);
-  EXPECT_FALSE(decoder.NextPositionReport(row, column));
-  EXPECT_EQ(KeysOf(decoder), (std::vector<KeyPress>{{'a', 0}, {'b', 0}}));
-}
 
 std::vector<KeyPress> Keys(std::string_view codes) {
   std::vector<KeyPress> keys;
@@ -191,6 +86,38 @@ TEST(LineEditor, ReportsWhatTheEchoMustShow) {
   EXPECT_EQ(editor.Apply({KEY_ESCAPE, 0}).erased, 2u);
   EXPECT_TRUE(editor.Apply({KEY_ENTER, 0}).finished);
   EXPECT_EQ(editor.typed(), "");
+}
+
+TEST(EchoPlacement, ALineRunningPastTheBottomRowMovesItsStartUp) {
+  EchoPlacement echo{25, 80, 25, 70};
+  EXPECT_EQ(echo.Place(10), (std::pair<int, int>{80, 25}));
+  echo.Echoed(12);  // the 12th character wrapped: the screen scrolled once
+  EXPECT_EQ(echo.startRow, 24);
+  EXPECT_EQ(echo.Place(11), (std::pair<int, int>{1, 25}));
+  EXPECT_EQ(echo.Cursor(12), (std::pair<int, int>{2, 25}));
+  // A full row keeps the cursor on it until the next character.
+  EchoPlacement full{25, 80, 25, 71};
+  full.Echoed(10);
+  EXPECT_EQ(full.startRow, 25);
+  EXPECT_EQ(full.Cursor(10), (std::pair<int, int>{81, 25}));
+}
+
+// The scripted console echoes a typed line by the same placement as the
+// terminal: a line that wraps on the last row scrolls, and deleting back
+// over the wrap stays inside the 25 rows.
+TEST(ScriptedEcho, WrapsOnTheLastRowAndDeletesBackOverTheWrap) {
+  ScriptedConsole console;
+  console.MoveCursor(70, 25);
+  console.WriteText("> ");
+  console.QueueKeys("abcdefghijklmn\x08\x08\x08\x08\x08xy\r");
+  std::string line;
+  ASSERT_TRUE(console.ReadLine(line));
+  EXPECT_EQ(line, "abcdefghixy");
+  // Enter at the bottom scrolled once more.
+  EXPECT_EQ(console.RowText(23).substr(69), "> abcdefghi");
+  EXPECT_EQ(console.RowText(24), "xy");
+  EXPECT_EQ(console.cursorRow(), 25);
+  EXPECT_EQ(console.cursorColumn(), 1);
 }
 
 }  // namespace

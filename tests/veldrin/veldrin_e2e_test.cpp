@@ -8,7 +8,10 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <string>
 
 #include "tests/support/pty_terminal.h"
 #include "tests/veldrin/test_config.h"
@@ -245,6 +248,55 @@ TEST_F(VeldrinTest, BreakSignalsEndTheProgramLikeCtrlC) {
       EXPECT_EQ(after.c_lflag, before.c_lflag) << signal;
     }
   }
+}
+
+// A crash or quit signal gives the terminal its modes back first and then
+// ends the program as the signal does.
+TEST_F(VeldrinTest, CrashAndQuitSignalsRestoreTheTerminalFirst) {
+  for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGQUIT}) {
+    SCOPED_TRACE(strsignal(signal));
+    testsupport::PtyTerminal run;
+    ASSERT_TRUE(run.Start({VELDRIN_BINARY}, dir.path()));
+    ASSERT_TRUE(run.WaitForText("(y/N) ?"));
+    testsupport::TerminalModes modes(run.Pid());
+    termios running{};
+    ASSERT_TRUE(modes.Read(running));
+    EXPECT_EQ(running.c_lflag & (ICANON | ECHO | ISIG), 0u);
+    run.SendSignal(signal);
+    int status = -1;
+    ASSERT_TRUE(run.WaitForExit(status));
+    EXPECT_EQ(status, 128 + signal);
+    termios after{};
+    ASSERT_TRUE(modes.Read(after));
+    termios before{};
+    ASSERT_TRUE(testsupport::FreshTerminalModes(before));
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    for (int i = 0; i < NCCS; ++i) EXPECT_EQ(after.c_cc[i], before.c_cc[i]) << "c_cc[" << i << "]";
+    EXPECT_TRUE(FilesUntouched());
+  }
+}
+
+// Run from a script that ignores SIGHUP, the program learns of a closed
+// window only from its input, and ends at once.
+TEST_F(VeldrinTest, AClosedTerminalEndsTheProgramAtOnce) {
+  testsupport::PtyTerminal run;
+  ASSERT_TRUE(run.Start({"/bin/bash", "-c",
+                         std::string("trap : HUP; ( exec '") + VELDRIN_BINARY +
+                             "' 2>/dev/null ); echo $? > status; exec sleep 30"},
+                        dir.path()));
+  ASSERT_TRUE(run.WaitForText("(y/N) ?"));
+  const pid_t program = testsupport::FirstChildOf(run.Pid());
+  ASSERT_GT(program, 0);
+  run.HangUp();
+  const testsupport::ProcessSample last = testsupport::WaitForProcessEnd(program, 1000);
+  ASSERT_FALSE(last.running) << "still running a second after the hang-up";
+  EXPECT_LT(last.cpuSeconds, 0.1);
+  for (int i = 0; i < 100 && dir.Read("status").empty(); ++i) usleep(10000);
+  EXPECT_EQ(dir.Read("status"), std::to_string(EIO) + "\n");  // the console's error number
+  EXPECT_TRUE(FilesUntouched());
 }
 
 TEST_F(VeldrinTest, TheTerminalIsRestoredOnEveryWayOut) {

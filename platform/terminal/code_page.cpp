@@ -1,8 +1,8 @@
-#include "veldrin/code_page.h"
+#include "platform/terminal/code_page.h"
 
 #include <array>
 
-namespace veldrin {
+namespace platform {
 namespace {
 
 // Glyphs of the bytes 0x00..0x1F as the PC's text display drew them; byte 0
@@ -12,14 +12,14 @@ constexpr std::array<char32_t, 32> LOW_GLYPHS = {
     0x2642, 0x2640, 0x266A, 0x266B, 0x263C, 0x25BA, 0x25C4, 0x2195, 0x203C, 0x00B6, 0x00A7,
     0x25AC, 0x21A8, 0x2191, 0x2193, 0x2192, 0x2190, 0x221F, 0x2194, 0x25B2, 0x25BC,
 };
+constexpr char32_t HOUSE_GLYPH = 0x2302;  // byte 0x7F
 
-// Bytes 0x80..0xFF. Code page 865 is 437 with ø at 0x9B, Ø at 0x9D and the
-// currency sign at 0xAF.
-constexpr std::array<char32_t, 128> HIGH_GLYPHS = {
+// Bytes 0x80..0xFF of code page 437.
+constexpr std::array<char32_t, 128> CP437_HIGH = {
     0x00C7, 0x00FC, 0x00E9, 0x00E2, 0x00E4, 0x00E0, 0x00E5, 0x00E7, 0x00EA, 0x00EB, 0x00E8, 0x00EF,
     0x00EE, 0x00EC, 0x00C4, 0x00C5, 0x00C9, 0x00E6, 0x00C6, 0x00F4, 0x00F6, 0x00F2, 0x00FB, 0x00F9,
-    0x00FF, 0x00D6, 0x00DC, 0x00F8, 0x00A3, 0x00D8, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
-    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00A4,
+    0x00FF, 0x00D6, 0x00DC, 0x00A2, 0x00A3, 0x00A5, 0x20A7, 0x0192, 0x00E1, 0x00ED, 0x00F3, 0x00FA,
+    0x00F1, 0x00D1, 0x00AA, 0x00BA, 0x00BF, 0x2310, 0x00AC, 0x00BD, 0x00BC, 0x00A1, 0x00AB, 0x00BB,
     0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556, 0x2555, 0x2563, 0x2551, 0x2557,
     0x255D, 0x255C, 0x255B, 0x2510, 0x2514, 0x2534, 0x252C, 0x251C, 0x2500, 0x253C, 0x255E, 0x255F,
     0x255A, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256C, 0x2567, 0x2568, 0x2564, 0x2565, 0x2559,
@@ -29,13 +29,43 @@ constexpr std::array<char32_t, 128> HIGH_GLYPHS = {
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,
 };
 
+// Code page 865 puts ø, Ø and the currency sign where 437 has ¢, ¥ and ».
+struct Difference {
+  std::uint8_t byte;
+  char32_t character;
+};
+constexpr Difference CP865_DIFFERENCES[] = {{0x9B, 0x00F8}, {0x9D, 0x00D8}, {0xAF, 0x00A4}};
+
+char32_t HighGlyph(CodePage page, std::uint8_t byte) {
+  if (page == CodePage::CP865) {
+    for (const Difference& d : CP865_DIFFERENCES) {
+      if (d.byte == byte) return d.character;
+    }
+  }
+  return CP437_HIGH[byte - 0x80];
+}
+
 }  // namespace
 
-char32_t CodePageGlyph(std::uint8_t byte) {
+char32_t CodePageGlyph(CodePage page, std::uint8_t byte) {
   if (byte < 0x20) return LOW_GLYPHS[byte];
-  if (byte == 0x7F) return 0x2302;  // the house glyph
+  if (byte == 0x7F) return HOUSE_GLYPH;
   if (byte < 0x80) return byte;
-  return HIGH_GLYPHS[byte - 0x80];
+  return HighGlyph(page, byte);
+}
+
+bool TypedCharacterToCodePage(CodePage page, char32_t character, std::uint8_t& byte) {
+  if (character >= 0x20 && character < 0x7F) {
+    byte = static_cast<std::uint8_t>(character);
+    return true;
+  }
+  for (int b = 0x80; b < 0x100; ++b) {
+    if (HighGlyph(page, static_cast<std::uint8_t>(b)) == character) {
+      byte = static_cast<std::uint8_t>(b);
+      return true;
+    }
+  }
+  return false;
 }
 
 void AppendUtf8(std::string& out, char32_t character) {
@@ -57,25 +87,11 @@ void AppendUtf8(std::string& out, char32_t character) {
   }
 }
 
-std::string CodePageToUtf8(std::string_view text) {
+std::string CodePageToUtf8(CodePage page, std::string_view text) {
   std::string out;
   out.reserve(text.size());
-  for (char c : text) AppendUtf8(out, CodePageGlyph(static_cast<std::uint8_t>(c)));
+  for (char c : text) AppendUtf8(out, CodePageGlyph(page, static_cast<std::uint8_t>(c)));
   return out;
 }
 
-bool TypedCharacterToCodePage(char32_t character, std::uint8_t& byte) {
-  if (character >= 0x20 && character < 0x7F) {
-    byte = static_cast<std::uint8_t>(character);
-    return true;
-  }
-  for (std::size_t i = 0; i < HIGH_GLYPHS.size(); ++i) {
-    if (HIGH_GLYPHS[i] == character) {
-      byte = static_cast<std::uint8_t>(0x80 + i);
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace veldrin
+}  // namespace platform

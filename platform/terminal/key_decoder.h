@@ -1,0 +1,94 @@
+// The one reader of what a terminal sends: keys, mouse reports and cursor
+// position reports, decoded from raw bytes for both interactive programs.
+//
+// Keys come out the PC way: a character as its code page byte, a control
+// key as its control code, and a key without a character as 0 with its PC
+// scan code. Every complete escape sequence is read whole: CSI with
+// parameters and modifiers, SS3 (keypad keys in application mode), Alt
+// with a key, mouse reports (X10 and SGR) and bracketed-paste markers.
+// A sequence that means no key is dropped, so its bytes never turn into
+// typed characters.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <string_view>
+
+#include "platform/terminal/code_page.h"
+
+namespace platform {
+
+struct KeyPress {
+  // The character (code page byte) or control code; 0 for a key without a
+  // character.
+  std::uint8_t code = 0;
+  // For code 0: the PC scan code with the modifiers folded in as the PC
+  // keyboard does (Ctrl-Left 115, Alt-Q 16).
+  std::uint8_t scan = 0;
+  // For code 0: the scan code of the same key without modifiers, or 0 when
+  // there is none (Alt with a letter).
+  std::uint8_t plainScan = 0;
+
+  bool extended() const { return code == 0; }
+  bool operator==(const KeyPress& other) const {
+    return code == other.code && scan == other.scan;
+  }
+};
+
+constexpr std::uint8_t CODE_CTRL_C = 3;
+constexpr std::uint8_t CODE_BACKSPACE = 8;
+constexpr std::uint8_t CODE_ENTER = 13;
+constexpr std::uint8_t CODE_CTRL_L = 12;
+constexpr std::uint8_t CODE_ESCAPE = 27;
+constexpr std::uint8_t CODE_DELETE_CHAR = 127;  // what most terminals send for Backspace
+
+struct MouseReport {
+  enum Button : std::uint8_t {
+    LEFT,
+    MIDDLE,
+    RIGHT,
+    ANY,    // an X10 release, which does not say which button came up
+    OTHER,  // the wheel and extra buttons
+  };
+  Button button = LEFT;
+  bool pressed = false;
+  bool motion = false;  // the pointer moved with this button down (or none)
+  int row = 0;          // 0-based cell
+  int column = 0;
+};
+
+class KeyDecoder {
+ public:
+  explicit KeyDecoder(CodePage page) : page_(page) {}
+
+  void Feed(std::string_view bytes);
+  // Nothing more arrived after an Escape, an unfinished sequence or a
+  // partial character: a lone Escape is the Escape key, ESC O is Alt-O,
+  // anything else unfinished is dropped.
+  void Resolve();
+  // True while the bytes so far end in an unfinished sequence.
+  bool waiting() const { return !pending_.empty(); }
+
+  bool NextKey(KeyPress& key);
+  bool NextMouse(MouseReport& report);
+  bool NextPositionReport(int& row, int& column);
+
+ private:
+  void Decode(bool resolve);
+  // Each consumes one sequence at the start of pending_; false when it is
+  // incomplete and more bytes may still come.
+  bool DecodeEscape(bool resolve);
+  bool DecodeSs3(bool resolve);
+  bool DecodeCsi(bool resolve);
+  bool DecodeUtf8(bool resolve);
+  void PushMouse(int buttonCode, bool pressed, int row, int column);
+
+  CodePage page_;
+  std::string pending_;
+  std::deque<KeyPress> keys_;
+  std::deque<MouseReport> mouse_;
+  std::deque<std::pair<int, int>> reports_;
+};
+
+}  // namespace platform

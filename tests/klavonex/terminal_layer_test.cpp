@@ -1,0 +1,169 @@
+// The editor on terminals as users have them: a window closed under it, key
+// sequences of tmux, screen and xterm, a terminal too small, stray output,
+// and both buttons at once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "tests/klavonex/editor_session.h"
+
+namespace {
+
+using testsupport::EditorSession;
+using testsupport::LaunchOptions;
+
+std::string MenuText(const char* path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+class TerminalLayerTest : public EditorSession {
+ protected:
+  ::testing::AssertionResult StartOn(const char* menu, const std::string& text,
+                                     const std::string& term = "tmux-256color", int rows = 25) {
+    dir.Write("KLAVONEX.MNU", MenuText(menu));
+    LaunchOptions options;
+    options.argv = {KLAVONEX_BINARY};
+    options.workingDirectory = dir.path();
+    options.term = term;
+    options.rows = rows;
+    if (!terminal.Start(options)) return ::testing::AssertionFailure() << "cannot start";
+    if (!terminal.WaitForText(text)) {
+      return ::testing::AssertionFailure() << "no \"" << text << "\" on:\n"
+                                           << terminal.ScreenText();
+    }
+    return ::testing::AssertionSuccess();
+  }
+};
+
+// A script that ignores SIGHUP runs the editor; when the window closes, no
+// signal reaches the editor, only end of input on its terminal.
+TEST_F(TerminalLayerTest, AClosedTerminalEndsTheEditorAtOnceWithoutSpinning) {
+  dir.Write("KLAVONEX.MNU", MenuText(TEST_MENU));
+  LaunchOptions options;
+  options.argv = {"/bin/bash", "-c",
+                  std::string("trap : HUP; ( exec '") + KLAVONEX_BINARY +
+                      "' ); echo $? > status; exec sleep 30"};
+  options.workingDirectory = dir.path();
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitForText("Test menu")) << terminal.ScreenText();
+  const pid_t editor = testsupport::FirstChildOf(terminal.Pid());
+  ASSERT_GT(editor, 0);
+
+  terminal.HangUp();
+  const testsupport::ProcessSample last = testsupport::WaitForProcessEnd(editor, 1000);
+  ASSERT_FALSE(last.running) << "still running a second after the hang-up";
+  EXPECT_LT(last.cpuSeconds, 0.1);
+  for (int i = 0; i < 100 && dir.Read("status").empty(); ++i) usleep(10000);
+  EXPECT_EQ(dir.Read("status"), "129\n");  // as if SIGHUP had ended it
+}
+
+// The save box's name input under each terminal: sequences of keys that
+// have no meaning there are read whole, the keypad types digits and its
+// Enter ends the input.
+class NameInputKeys : public TerminalLayerTest,
+                      public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NameInputKeys, OnlyCharactersReachTheName) {
+  constexpr int SAVE_BANK_ROW = 23, SAVE_BANK_COLUMN = 51;
+  constexpr int NAME_ROW = 17, NAME_COLUMN = 31;
+  ASSERT_TRUE(StartOn(PRODUCT_MENU, "sound bank editor", GetParam()));
+  // Under screen's 8 colours a pressed entry is not dark grey: plain presses.
+  ClickElsewhere(SAVE_BANK_ROW, SAVE_BANK_COLUMN);
+  ASSERT_TRUE(terminal.WaitForText("Save the bank"));
+  ClickElsewhere(NAME_ROW, NAME_COLUMN);
+  ASSERT_TRUE(terminal.WaitForText(".SFX        "));
+
+  // Ctrl/Shift/Alt with arrows, Home, Page Up, Delete and F-keys, a paste,
+  // Alt with punctuation and the keypad's operators: all at once.
+  terminal.SendBytes(
+      "a\x1b[1;5A\x1b[1;2C\x1b[1;3D\x1b[1;5H\x1b[5;5~\x1b[3;2~\x1b[15;2~\x1b[32~\x1b[200~b"
+      "\x1b[201~\x1b.\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo");
+  terminal.Settle(100);
+  // The keypad's digits, byte by byte.
+  for (char b : std::string("\x1bOq\x1bOr")) {
+    terminal.SendBytes(std::string(1, b));
+    terminal.Pump(2);
+  }
+  ASSERT_TRUE(terminal.WaitForText("AB12.SFX")) << terminal.ScreenText();
+  terminal.SendBytes("\x1bOM");  // keypad Enter
+  EXPECT_TRUE(terminal.WaitForText("Name:     AB12.SFX")) << terminal.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, NameInputKeys,
+                         ::testing::Values("tmux-256color", "screen", "xterm-256color"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (c == '-') c = '_';
+                           }
+                           return name;
+                         });
+
+// 80x24: the notice hides the boxes, and the Quit entry under it stays out
+// of reach until the terminal is large enough again.
+TEST_F(TerminalLayerTest, APressUnderTheSmallTerminalNoticeDoesNothing) {
+  ASSERT_TRUE(StartOn(PRODUCT_MENU, "Enlarge the terminal", "tmux-256color", 24));
+  ClickElsewhere(23, 68);
+  terminal.SendBytes("q\r");
+  int status = -1;
+  EXPECT_FALSE(terminal.WaitForExit(status, 300)) << "ended with " << status;
+  terminal.Resize(25, 80);
+  EXPECT_TRUE(terminal.WaitForText("sound bank editor")) << terminal.ScreenText();
+}
+
+// Text written to the terminal by another program is painted over by Ctrl-L
+// and by a resize.
+class Repaint : public TerminalLayerTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(Repaint, CoversStrayOutput) {
+  const bool byResize = GetParam();
+  ASSERT_TRUE(StartOn(TEST_MENU, "Test menu"));
+  terminal.Settle(100);
+  const int out = open(("/proc/" + std::to_string(terminal.Pid()) + "/fd/1").c_str(), O_WRONLY);
+  ASSERT_GE(out, 0);
+  const std::string stray = "\x1b[10;20HSTRAY MESSAGE\x1b[1;1HXXXX";
+  ASSERT_EQ(write(out, stray.data(), stray.size()), static_cast<ssize_t>(stray.size()));
+  close(out);
+  ASSERT_TRUE(terminal.WaitForText("STRAY MESSAGE"));
+  terminal.Settle(200);
+  EXPECT_TRUE(terminal.ScreenContains("STRAY MESSAGE"));  // nothing paints over it by itself
+  if (byResize) {
+    terminal.Resize(26, 81);
+  } else {
+    terminal.SendBytes("\x0c");
+  }
+  EXPECT_TRUE(WaitWithout("STRAY MESSAGE")) << terminal.ScreenText();
+  EXPECT_FALSE(terminal.ScreenContains("XXXX"));
+  EXPECT_TRUE(terminal.ScreenContains("Test menu"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editor, Repaint, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& p) {
+                           return std::string(p.param ? "Resize" : "CtrlL");
+                         });
+
+// Right press on an entry shows its help; a left press while it is held,
+// then the right release closes the help, and the left release performs
+// the entry's action.
+TEST_F(TerminalLayerTest, ARightReleaseWithTheLeftHeldClosesTheHelpAndTheLeftClickActs) {
+  ASSERT_TRUE(StartOn(TEST_MENU, "Test menu", "xterm-256color"));
+  terminal.MouseMove(3, 2);
+  terminal.MouseButton(RIGHT, true);
+  ASSERT_TRUE(terminal.WaitForText("Opens the second box"));
+  terminal.MouseButton(LEFT, true);
+  terminal.Pump(100);
+  terminal.MouseButton(RIGHT, false);
+  EXPECT_TRUE(WaitWithout("Opens the second box")) << terminal.ScreenText();
+  EXPECT_FALSE(terminal.ScreenContains("Second box"));
+  terminal.MouseButton(LEFT, false);
+  EXPECT_TRUE(terminal.WaitForText("Second box")) << terminal.ScreenText();
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// The one decoder of terminal input: every sequence a terminal sends is read
+// whole, fed at once or byte by byte, and never leaks into typed text.
+#include "platform/terminal/key_decoder.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+namespace {
+
+std::vector<KeyPress> KeysOf(KeyDecoder& decoder) {
+  std::vector<KeyPress> keys;
+  KeyPress key;
+  while (decoder.NextKey(key)) keys.push_back(key);
+  return keys;
+}
+
+struct DecodeCase {
+  const char* name;
+  std::string bytes;
+  std::vector<KeyPress> keys;  // after the bytes and a pause
+};
+
+const DecodeCase DECODE_CASES[] = {
+    {"letters and digits", "yN7", {{'y', 0}, {'N', 0}, {'7', 0}}},
+    {"Enter, Backspace and control keys", "\r\x7f\x08\x01", {{13, 0}, {127, 0}, {8, 0}, {1, 0}}},
+    {"a lone Escape", "\x1b", {{27, 0}}},
+    {"two Escapes", "\x1b\x1b", {{27, 0}, {27, 0}}},
+    {"Escape then an arrow", "\x1b\x1b[B", {{27, 0}, {0, 80}}},
+    {"arrows", "\x1b[A\x1b[B\x1b[C\x1b[D", {{0, 72}, {0, 80}, {0, 77}, {0, 75}}},
+    {"arrows in application mode", "\x1bOA\x1bOD", {{0, 72}, {0, 75}}},
+    {"Home and End, three spellings",
+     "\x1b[H\x1b[1~\x1bOF\x1b[4~",
+     {{0, 71}, {0, 71}, {0, 79}, {0, 79}}},
+    {"Insert, Delete, Page Up, Page Down",
+     "\x1b[2~\x1b[3~\x1b[5~\x1b[6~",
+     {{0, 82}, {0, 83}, {0, 73}, {0, 81}}},
+    {"F1 to F4", "\x1bOP\x1bOQ\x1bOR\x1bOS", {{0, 59}, {0, 60}, {0, 61}, {0, 62}}},
+    {"F5 to F12",
+     "\x1b[15~\x1b[17~\x1b[21~\x1b[23~\x1b[24~",
+     {{0, 63}, {0, 64}, {0, 68}, {0, 133}, {0, 134}}},
+    {"F1 on the Linux console", "\x1b[[A\x1b[[E", {{0, 59}, {0, 63}}},
+    {"modifiers",
+     "\x1b[1;5D\x1b[1;5C\x1b[1;2P\x1b[15;5~\x1b[1;3A",
+     {{0, 115}, {0, 116}, {0, 84}, {0, 98}, {0, 152}}},
+    {"Alt with a letter or digit",
+     "\x1bq\x1bY\x1b"
+     "1",
+     {{0, 16}, {0, 21}, {0, 120}}},
+    {"Shift-Tab", "\x1b[Z", {{0, 15}}},
+    {"Nordic letters",
+     "\xc3\xa6\xc3\xb8\xc3\xa5\xc3\x86\xc3\x98\xc3\x85",
+     {{0x91, 0}, {0x9B, 0}, {0x86, 0}, {0x92, 0}, {0x9D, 0}, {0x8F, 0}}},
+    {"other code page characters",
+     "\xc3\xa9\xe2\x94\x80\xce\xb1",
+     {{0x82, 0}, {0xC4, 0}, {0xE0, 0}}},
+    {"characters the code page lacks are dropped",
+     "a\xe2\x82\xac\xf0\x9f\x98\x80"
+     "b",
+     {{'a', 0}, {'b', 0}}},
+    {"broken UTF-8 is dropped",
+     "\xff\x80"
+     "a\xc3"
+     "b\xe2\x94",
+     {{'a', 0}, {'b', 0}}},
+    {"unknown and mouse sequences are dropped whole",
+     "\x1b[99~\x1b[<0;10;5M\x1b[?1;2c"
+     "x",
+     {{'x', 0}}},
+    {"a position report is not a key", "\x1b[14;46R", {}},
+    {"an unfinished sequence is dropped whole", "\x1b[1;5", {}},
+    {"ESC O with nothing after it is Alt-O", "\x1bO", {{0, 24}}},
+    // What tmux-256color and screen send in application keypad mode.
+    {"keypad Enter", "\x1bOM", {{13, 0}}},
+    {"keypad digits and operators",
+     "\x1bOp\x1bOq\x1bOy\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1bOX",
+     {{'0', 0}, {'1', 0}, {'9', 0}, {'*', 0}, {'+', 0}, {'-', 0}, {'.', 0}, {'/', 0}, {'=', 0}}},
+    {"Ctrl, Shift and Alt with arrows",
+     "\x1b[1;5A\x1b[1;2C\x1b[1;3D\x1b[1;6B",
+     {{0, 141}, {0, 77}, {0, 155}, {0, 145}}},
+    {"modifiers on Home, Page Up, Delete and F-keys",
+     "\x1b[1;5H\x1b[5;5~\x1b[3;2~\x1b[15;2~\x1b[32~",
+     {{0, 119}, {0, 132}, {0, 83}, {0, 88}}},
+    {"SS3 with a modifier", "\x1bO5A\x1bO2P", {{0, 141}, {0, 84}}},
+    {"keypad 5 without Num Lock", "\x1b[E\x1bOE\x1b[G", {{0, 76}, {0, 76}, {0, 76}}},
+    {"bracketed paste markers", "\x1b[200~ab\x1b[201~", {{'a', 0}, {'b', 0}}},
+    {"focus reports", "\x1b[I\x1b[O", {}},
+    {"Alt with punctuation or a letter beyond ASCII",
+     "\x1b.\x1b\xc3\xa6"
+     "x",
+     {{'x', 0}}},
+    {"Escape then a control key", "\x1b\r", {{27, 0}, {13, 0}}},
+    {"mouse reports, X10 and SGR", "\x1b[M !!\x1b[M#!!\x1b[<2;80;25M\x1b[<2;80;25m", {}},
+};
+
+TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
+  for (const DecodeCase& c : DECODE_CASES) {
+    KeyDecoder decoder(CodePage::CP865);
+    decoder.Feed(c.bytes);
+    decoder.Resolve();
+    EXPECT_EQ(KeysOf(decoder), c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, SequencesSplitAcrossReadsStayWhole) {
+  for (const DecodeCase& c : DECODE_CASES) {
+    KeyDecoder decoder(CodePage::CP865);
+    std::vector<KeyPress> keys;
+    for (char b : c.bytes) {
+      decoder.Feed(std::string_view(&b, 1));
+      for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
+    }
+    decoder.Resolve();
+    for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
+    EXPECT_EQ(keys, c.keys) << c.name;
+  }
+}
+
+TEST(KeyDecoder, EscapeWaitsForTheRestOfItsSequence) {
+  KeyDecoder decoder(CodePage::CP865);
+  decoder.Feed("\x1b");
+  EXPECT_TRUE(decoder.waiting());
+  EXPECT_TRUE(KeysOf(decoder).empty());
+  decoder.Feed("[A");
+  EXPECT_EQ(KeysOf(decoder), (std::vector<KeyPress>{{0, 72}}));
+}
+
+TEST(KeyDecoder, PositionReportsComeApartFromKeysTypedAroundThem) {
+  KeyDecoder decoder(CodePage::CP865);
+  decoder.Feed("a\x1b[3;33Rb");
+  int row = 0;
+  int column = 0;
+  ASSERT_TRUE(decoder.NextPositionReport(row, column));
+  EXPECT_EQ(row, 3);
+  EXPECT_EQ(column, 33);
+  EXPECT_FALSE(decoder.NextPositionReport(row, column));
+  EXPECT_EQ(KeysOf(decoder), (std::vector<KeyPress>{{'a', 0}, {'b', 0}}));
+}
+
+TEST(KeyDecoder, ModifiedKeysKeepTheirPlainKey) {
+  KeyDecoder decoder(CodePage::CP437);
+  decoder.Feed("\x1b[1;5A\x1b[15;2~\x1bq\x1b[Z");
+  std::vector<std::uint8_t> plain;
+  KeyPress key;
+  while (decoder.NextKey(key)) plain.push_back(key.plainScan);
+  EXPECT_EQ(plain, (std::vector<std::uint8_t>{72, 63, 0, 15}));
+}
+
+TEST(KeyDecoder, CodePageDecidesTheByteOfATypedLetter) {
+  KeyDecoder nordic(CodePage::CP865);
+  KeyDecoder pc(CodePage::CP437);
+  nordic.Feed("\xc3\xb8\xc2\xa2");  // ø and ¢
+  pc.Feed("\xc3\xb8\xc2\xa2");
+  EXPECT_EQ(KeysOf(nordic), (std::vector<KeyPress>{{0x9B, 0}}));
+  EXPECT_EQ(KeysOf(pc), (std::vector<KeyPress>{{0x9B, 0}}));
+  pc.Feed("\xc2\xa5");  // ¥ is in 437 only
+  nordic.Feed("\xc2\xa5");
+  EXPECT_EQ(KeysOf(pc), (std::vector<KeyPress>{{0x9D, 0}}));
+  EXPECT_TRUE(KeysOf(nordic).empty());
+}
+
+struct MouseCase {
+  const char* name;
+  std::string bytes;
+  MouseReport::Button button;
+  bool pressed;
+  int row;
+  int column;
+};
+
+TEST(KeyDecoder, MouseReportsGiveButtonCellAndDirection) {
+  const MouseCase cases[] = {
+      {"X10 left press", "\x1b[M !!", MouseReport::LEFT, true, 0, 0},
+      {"X10 right press", "\x1b[M\"*(", MouseReport::RIGHT, true, 7, 9},
+      {"X10 release names no button", "\x1b[M#p9", MouseReport::ANY, false, 24, 79},
+      {"SGR left press", "\x1b[<0;3;4M", MouseReport::LEFT, true, 3, 2},
+      {"SGR right release", "\x1b[<2;80;25m", MouseReport::RIGHT, false, 24, 79},
+      {"SGR wheel", "\x1b[<64;1;1M", MouseReport::OTHER, true, 0, 0},
+  };
+  for (const MouseCase& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? ", byte by byte" : ""));
+      KeyDecoder decoder(CodePage::CP437);
+      if (byteByByte) {
+        for (char b : c.bytes) decoder.Feed(std::string_view(&b, 1));
+      } else {
+        decoder.Feed(c.bytes);
+      }
+      MouseReport report;
+      ASSERT_TRUE(decoder.NextMouse(report));
+      EXPECT_EQ(report.button, c.button);
+      EXPECT_EQ(report.pressed, c.pressed);
+      EXPECT_EQ(report.row, c.row);
+      EXPECT_EQ(report.column, c.column);
+      EXPECT_FALSE(decoder.NextMouse(report));
+      EXPECT_TRUE(KeysOf(decoder).empty());
+      EXPECT_FALSE(decoder.waiting());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace platform
