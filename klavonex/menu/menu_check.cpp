@@ -448,10 +448,12 @@ std::vector<MenuDiagnostic> CheckMenuScript(const MenuScript& script) {
 }
 
 int RunMenuCheck(const char* path, std::FILE* out, std::FILE* err) {
-  const std::string file = path != nullptr ? std::string(path) : LocateEditorMenu().path;
+  const MenuLocation location = path != nullptr ? MenuLocation{path, true, {}} : LocateEditorMenu();
+  const std::string& file = location.path;
   std::vector<std::uint8_t> bytes;
   if (!platform::ReadWholeFile(file, bytes)) {
     std::fprintf(err, "%s: error: cannot read the menu file\n", file.c_str());
+    if (!location.found) std::fputs(PlacesLookedMessage(location).c_str(), err);
     return 2;
   }
   int errors = 0, warnings = 0;
