@@ -95,9 +95,7 @@ define run-fuzz-targets
 	    $(CURDIR)/fuzz/corpus/$$name $(CURDIR)/fuzz/regressions/$$name \
 	    $(if $(2),>$$log 2>&1) \
 	  || { $(if $(2),tail -n 60 $$log;) echo "$$name: finding above, input in $(FUZZ_BUILD)/"; exit 1; }; \
-	  $(if $(2),awk '/stat::number_of_executed_units/ { n = $$2 } \
-	    /stat::average_exec_per_sec/ { r = $$2 } /stat::new_units_added/ { u = $$2 } \
-	    END { printf "%d inputs, %d per second, %d new\n", n, r, u }' $$log;) \
+	  $(if $(2),awk -f $(CURDIR)/fuzz/rate.awk $$log;) \
 	done
 endef
 

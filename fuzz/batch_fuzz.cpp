@@ -89,10 +89,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view originate = input.substr(split);
 
   const ModemConfig read = ReadWhole(answer, originate);
-  const std::size_t chosen = 2 + (size > 2 ? data[2] % 61 : 0);
-  for (std::size_t pieceBytes : {std::size_t{1}, chosen}) {
-    if (!SameSettings(ReadInPieces(answer, originate, pieceBytes), read)) __builtin_trap();
-  }
+  // Pieces of a length the input chooses, single bytes among them.
+  const std::size_t pieceBytes = 1 + (size > 2 ? data[2] % 61 : 0);
+  if (!SameSettings(ReadInPieces(answer, originate, pieceBytes), read)) __builtin_trap();
 
   const std::string savedAnswer = BuildBatchFile(read, BatchSide::ANSWER);
   const std::string savedOriginate = BuildBatchFile(read, BatchSide::ORIGINATE);

@@ -127,10 +127,13 @@ struct BankFileEntry {
 // BANK_HEADER_BYTES bytes. The one reader of a bank file's directory.
 BankFileEntry ReadBankFileEntry(std::span<const std::uint8_t> file, std::uint16_t entry);
 
-// The bank file SAVEALL writes for slots 0..68, as bytes: the directory,
-// then each distinct sample once in slot order. Refreshes bank.total and
-// leaves the directory in startOffsets/endOffsets. It builds whatever the
-// total; SAVEALL refuses a bank over BANK_DATA_LIMIT before calling it.
+// The directory SAVEALL writes for slots 0..68, left in startOffsets and
+// endOffsets, with bank.total refreshed: each distinct sample once, in slot
+// order, shared by the slots that hold it.
+void BuildBankDirectory(SampleBank& bank);
+// The bank file SAVEALL writes for slots 0..68, as bytes: the directory of
+// BuildBankDirectory, then the data area. It builds whatever the total;
+// SAVEALL refuses a bank over BANK_DATA_LIMIT before calling it.
 std::vector<std::uint8_t> BuildBankFile(SampleBank& bank);
 
 // The same operations on bytes already in memory; the file operations below

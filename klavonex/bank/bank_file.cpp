@@ -90,7 +90,7 @@ BankFileEntry ReadBankFileEntry(std::span<const std::uint8_t> file, std::uint16_
   return result;
 }
 
-std::vector<std::uint8_t> BuildBankFile(SampleBank& bank) {
+void BuildBankDirectory(SampleBank& bank) {
   bank.total = BankTotalSize(bank);
 
   // Shared samples point at the range of their lowest-numbered slot; every
@@ -108,7 +108,10 @@ std::vector<std::uint8_t> BuildBankFile(SampleBank& bank) {
       bank.endOffsets[i] = bank.endOffsets[d];
     }
   }
+}
 
+std::vector<std::uint8_t> BuildBankFile(SampleBank& bank) {
+  BuildBankDirectory(bank);
   std::vector<std::uint8_t> file(BANK_HEADER_BYTES + static_cast<std::size_t>(bank.total));
   for (std::size_t i = 0; i < BANK_ENTRIES; ++i) {
     PutLE32(file.data() + StartAt(i), bank.startOffsets[i]);

@@ -1,6 +1,7 @@
 #include "klavonex/bankcli/bank_report.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -8,8 +9,14 @@
 namespace klavonex::banktool {
 namespace {
 
-std::string Range(std::uint32_t start, std::uint32_t end) {
-  return std::to_string(start) + ".." + std::to_string(end);
+// printf into a std::string; the messages are short, so one buffer does.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof text} - 1)));
 }
 
 std::uint64_t DataSize(std::uint64_t fileSize) {
@@ -38,13 +45,12 @@ const char* StatusWord(BankEntryState state) {
 std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
   const std::uint64_t dataSize = DataSize(fileSize);
   if (slot.state == BankEntryState::START_AFTER_END) {
-    return "start " + std::to_string(slot.start) + " after end " + std::to_string(slot.end);
+    return Format("start %u after end %u", slot.start, slot.end);
   }
   if (slot.state != BankEntryState::PAST_DATA_AREA) return "";
   const bool startPast = slot.start > dataSize;
-  return std::string(startPast ? "start " : "end ") +
-         std::to_string(startPast ? slot.start : slot.end) + " past the data area of " +
-         std::to_string(dataSize) + " bytes";
+  return Format("%s %u past the data area of %llu bytes", startPast ? "start" : "end",
+                startPast ? slot.start : slot.end, static_cast<unsigned long long>(dataSize));
 }
 
 BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
@@ -71,6 +77,7 @@ BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
 
 std::string ListText(const BankFacts& facts) {
   std::string text = "slot      start        end  length   kb  shared  status\n";
+  text.reserve(80 * (BANK_SLOTS + 4));
   char row[160];
   for (const SlotFacts& s : facts.slots) {
     char shared[8] = "-";
@@ -90,6 +97,7 @@ std::string ListText(const BankFacts& facts) {
 
 std::string ListJson(const BankFacts& facts) {
   std::string json = "{\n  \"slots\": [\n";
+  json.reserve(160 * (BANK_SLOTS + 2));
   char row[256];
   for (const SlotFacts& s : facts.slots) {
     const std::string shared = s.sharedWith == NO_DUPLICATE ? "null" : std::to_string(s.sharedWith);
@@ -108,13 +116,12 @@ std::string ListJson(const BankFacts& facts) {
 }
 
 std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
-  const std::string size = std::to_string(fileSize) + " bytes, ";
+  const auto size = static_cast<unsigned long long>(fileSize);
   switch (result) {
     case BANK_TOO_SMALL:
-      return size + "shorter than the 2048-byte directory of a bank file";
+      return Format("%llu bytes, shorter than the 2048-byte directory of a bank file", size);
     case BANK_TOO_BIG:
-      return size + "more than the " + std::to_string(BANK_FILE_LIMIT) +
-             " bytes the editor loads";
+      return Format("%llu bytes, more than the %u bytes the editor loads", size, BANK_FILE_LIMIT);
     case BANK_NO_MEMORY:
       return "out of memory";
     default:
@@ -141,12 +148,11 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     entries[i] = ReadBankFileEntry(file, i);
     const BankFileEntry& e = entries[i];
-    const std::string name = "entry " + std::to_string(i) + ": ";
     if (e.state == BankEntryState::START_AFTER_END) {
-      problems.push_back(name + "range " + Range(e.start, e.end) + " starts after its end");
+      problems.push_back(Format("entry %u: range %u..%u starts after its end", i, e.start, e.end));
     } else if (e.state == BankEntryState::PAST_DATA_AREA) {
-      problems.push_back(name + "range " + Range(e.start, e.end) + " reaches past the data area of " +
-                         std::to_string(dataSize) + " bytes");
+      problems.push_back(Format("entry %u: range %u..%u reaches past the data area of %u bytes", i,
+                                e.start, e.end, dataSize));
     } else {
       lastEnd = std::max(lastEnd, e.end);
     }
@@ -154,7 +160,7 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   }
   reported = !problems.empty();
 
-  const std::vector<std::uint8_t> expected = BuildBankFile(*bank);
+  BuildBankDirectory(*bank);
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const BankFileEntry& e = entries[i];
     const std::uint32_t wantStart = bank->startOffsets[i];
@@ -162,7 +168,6 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
     const bool bad = e.state == BankEntryState::START_AFTER_END ||
                      e.state == BankEntryState::PAST_DATA_AREA;
     if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
-    const std::string name = "entry " + std::to_string(i) + ": range " + Range(e.start, e.end);
     const std::uint16_t d = BankFindDuplicate(*bank, i);
     std::uint16_t sharer = BANK_SLOTS;
     for (std::uint16_t j = 0; j < i && e.state == BankEntryState::USABLE; ++j) {
@@ -174,15 +179,17 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
     }
     const bool sharesWithHolder = d < i && entries[d].start == e.start && entries[d].end == e.end;
     if (d < i && !sharesWithHolder) {
-      problems.push_back(name + " holds the same " + std::to_string(e.end - e.start) +
-                         " bytes as entry " + std::to_string(d) + " (" +
-                         Range(entries[d].start, entries[d].end) +
-                         "); SAVEALL stores identical samples once");
+      problems.push_back(Format("entry %u: range %u..%u holds the same %u bytes as entry %u "
+                                "(%u..%u); SAVEALL stores identical samples once",
+                                i, e.start, e.end, e.end - e.start, d, entries[d].start,
+                                entries[d].end));
     } else if (sharer < BANK_SLOTS) {
-      problems.push_back(name + " is shared with entry " + std::to_string(sharer) +
-                         "; SAVEALL gives samples of 4 bytes or fewer a range of their own");
+      problems.push_back(Format("entry %u: range %u..%u is shared with entry %u; SAVEALL gives "
+                                "samples of 4 bytes or fewer a range of their own",
+                                i, e.start, e.end, sharer));
     } else if (!reported) {
-      problems.push_back(name + ", where SAVEALL puts this slot at " + Range(wantStart, wantEnd));
+      problems.push_back(Format("entry %u: range %u..%u, where SAVEALL puts this slot at %u..%u",
+                                i, e.start, e.end, wantStart, wantEnd));
     } else {
       continue;
     }
@@ -201,24 +208,33 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   }
   if (oddCount > 0) {
     const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
-    problems.push_back("entry " + std::to_string(firstOdd) + ": range " + Range(e.start, e.end) +
-                       ", where SAVEALL writes " + Range(bank->total, bank->total) + " (" +
-                       std::to_string(oddCount) + " of entries 69 to 255 differ)");
+    problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u (%d of entries "
+                              "69 to 255 differ)",
+                              firstOdd, e.start, e.end, bank->total, bank->total, oddCount));
   }
   if (dataSize > lastEnd) {
-    problems.push_back("data area: " + std::to_string(dataSize - lastEnd) +
-                       " bytes after the last range (" + Range(lastEnd, dataSize) + ")");
+    problems.push_back(Format("data area: %u bytes after the last range (%u..%u)",
+                              dataSize - lastEnd, lastEnd, dataSize));
   }
   if (bank->total > BANK_DATA_LIMIT) {
-    problems.push_back("total: " + std::to_string(bank->total) + " bytes, over the limit of " +
-                       std::to_string(BANK_DATA_LIMIT) + " bytes (758 Kb)");
+    problems.push_back(Format("total: %u bytes, over the limit of %u bytes (758 Kb)", bank->total,
+                              BANK_DATA_LIMIT));
   }
-  // Nothing above may miss a difference from what SAVEALL writes.
-  if (problems.empty() && (expected.size() != file.size() ||
-                           std::memcmp(expected.data(), file.data(), file.size()) != 0)) {
-    const auto at = std::mismatch(file.begin(), file.end(), expected.begin(), expected.end());
-    problems.push_back("byte " + std::to_string(at.first - file.begin()) +
-                       " differs from the layout SAVEALL writes");
+  // Nothing above may miss a difference from what SAVEALL writes. With the
+  // same directory and a data area of `total` bytes the data are the same
+  // too: SAVEALL would write each sample where it was just read from.
+  if (problems.empty()) {
+    for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
+      const BankFileEntry e = ReadBankFileEntry(file, i);
+      if (e.start != bank->startOffsets[i] || e.end != bank->endOffsets[i]) {
+        problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u", i, e.start,
+                                  e.end, bank->startOffsets[i], bank->endOffsets[i]));
+        break;
+      }
+    }
+    if (problems.empty() && dataSize != bank->total) {
+      problems.push_back(Format("data area: %u bytes, where SAVEALL writes %u", dataSize, bank->total));
+    }
   }
   return problems;
 }

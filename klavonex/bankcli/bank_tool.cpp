@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,7 +24,13 @@
 namespace klavonex::banktool {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
+// The whole contents of an input file. Left uninitialised until read: the
+// read goes straight over it.
+struct Input {
+  std::unique_ptr<std::uint8_t[]> data;
+  std::size_t size = 0;
+  std::span<const std::uint8_t> bytes() const { return {data.get(), size}; }
+};
 
 constexpr std::uint64_t MANIFEST_LIMIT = 1 << 20;
 
@@ -149,7 +156,7 @@ enum class ReadOutcome { READ, CANNOT_OPEN, TOO_BIG, READ_FAILED };
 
 // Reads a whole file of at most `limit` bytes; `length` is its length
 // whenever it could be opened.
-ReadOutcome ReadInput(const std::string& path, std::uint64_t limit, Bytes& bytes,
+ReadOutcome ReadInput(const std::string& path, std::uint64_t limit, Input& input,
                       std::uint64_t& length, int& errorNumber) {
   platform::InputFile file;
   errno = 0;
@@ -158,9 +165,10 @@ ReadOutcome ReadInput(const std::string& path, std::uint64_t limit, Bytes& bytes
     return ReadOutcome::CANNOT_OPEN;
   }
   if (length > limit) return ReadOutcome::TOO_BIG;
-  bytes.resize(static_cast<std::size_t>(length));
+  input.size = static_cast<std::size_t>(length);
+  input.data.reset(new std::uint8_t[input.size]);
   errno = 0;
-  if (file.ReadAt(0, bytes.data(), bytes.size()) != bytes.size()) {
+  if (file.ReadAt(0, input.data.get(), input.size) != input.size) {
     errorNumber = errno != 0 ? errno : EIO;
     return ReadOutcome::READ_FAILED;
   }
@@ -185,7 +193,7 @@ std::string ReadFailure(ReadOutcome outcome, std::uint64_t length, std::uint64_t
 }
 
 // Reads a bank file as the editor's LOADALL takes it: within its size limit.
-bool ReadBankInput(const Io& io, const std::string& path, Bytes& bytes) {
+bool ReadBankInput(const Io& io, const std::string& path, Input& bytes) {
   std::uint64_t length = 0;
   int errorNumber = 0;
   const ReadOutcome outcome = ReadInput(path, BANK_FILE_LIMIT, bytes, length, errorNumber);
@@ -195,12 +203,12 @@ bool ReadBankInput(const Io& io, const std::string& path, Bytes& bytes) {
 }
 
 // Reads and loads a bank file as LOADALL does.
-bool LoadBank(const Io& io, const std::string& path, Bytes& bytes, SampleBank& bank,
+bool LoadBank(const Io& io, const std::string& path, Input& bytes, SampleBank& bank,
               BankFacts& facts) {
   if (!ReadBankInput(io, path, bytes)) return false;
-  const BankResult result = GatherBankFacts(bytes, bank, facts);
+  const BankResult result = GatherBankFacts(bytes.bytes(), bank, facts);
   if (result == BANK_OK) return true;
-  Fail(io, path, SizeRefusal(result, bytes.size()));
+  Fail(io, path, SizeRefusal(result, bytes.size));
   return false;
 }
 
@@ -261,7 +269,7 @@ int CheckUsage(const Io& io, const std::string& command, const Arguments& args,
 }
 
 int List(const Io& io, const std::string& path, bool json) {
-  Bytes bytes;
+  Input bytes;
   const auto bank = std::make_unique<SampleBank>();
   BankFacts facts;
   if (!LoadBank(io, path, bytes, *bank, facts)) return 1;
@@ -271,16 +279,16 @@ int List(const Io& io, const std::string& path, bool json) {
 }
 
 int Verify(const Io& io, const std::string& path) {
-  Bytes bytes;
+  Input bytes;
   if (!ReadBankInput(io, path, bytes)) return 1;
-  const std::vector<std::string> problems = VerifyBank(bytes);
+  const std::vector<std::string> problems = VerifyBank(bytes.bytes());
   for (const std::string& problem : problems) Fail(io, path, problem);
   return problems.empty() ? 0 : 1;
 }
 
 int Diff(const Io& io, const std::string& pathA, const std::string& pathB) {
-  Bytes bytesA;
-  Bytes bytesB;
+  Input bytesA;
+  Input bytesB;
   const auto bankA = std::make_unique<SampleBank>();
   const auto bankB = std::make_unique<SampleBank>();
   BankFacts factsA;
@@ -304,7 +312,7 @@ std::string SlotFileName(std::uint16_t slot) {
 }
 
 int Extract(const Io& io, const std::string& path, const std::string& directory, bool force) {
-  Bytes bytes;
+  Input bytes;
   const auto bank = std::make_unique<SampleBank>();
   BankFacts facts;
   if (!LoadBank(io, path, bytes, *bank, facts)) return 1;
@@ -347,7 +355,7 @@ int Extract(const Io& io, const std::string& path, const std::string& directory,
 
 int Build(const Io& io, const std::string& manifestPath, const std::string& outPath,
           bool allowOversize) {
-  Bytes text;
+  Input text;
   std::uint64_t length = 0;
   int errorNumber = 0;
   const ReadOutcome read = ReadInput(manifestPath, MANIFEST_LIMIT, text, length, errorNumber);
@@ -357,7 +365,7 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
   }
   std::vector<ManifestFault> faults;
   const std::vector<ManifestLine> lines = ReadManifest(
-      std::string_view(reinterpret_cast<const char*>(text.data()), text.size()), faults);
+      std::string_view(reinterpret_cast<const char*>(text.data.get()), text.size), faults);
   for (const ManifestFault& fault : faults) {
     Fail(io, manifestPath + ":" + std::to_string(fault.lineNumber), fault.text);
   }
@@ -366,14 +374,16 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
   const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
   const auto bank = std::make_unique<SampleBank>();
   BankReset(*bank);
-  std::map<std::string, Bytes> files;  // each file read once, however often it is named
+  // Bank files are kept, as a manifest often takes many slots from one.
+  std::map<std::string, Input> bankFiles;
   bool failed = false;
   for (const ManifestLine& line : lines) {
     const std::string where = manifestPath + ":" + std::to_string(line.lineNumber);
     const std::string path = (folder / line.file).string();
-    auto found = files.find(path);
-    if (found == files.end()) {
-      Bytes bytes;
+    Input rawSample;
+    auto found = bankFiles.find(path);
+    if (line.raw || found == bankFiles.end()) {
+      Input bytes;
       const ReadOutcome outcome = ReadInput(path, BANK_DATA_LIMIT, bytes, length, errorNumber);
       if (outcome != ReadOutcome::READ) {
         failed = true;
@@ -383,17 +393,22 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
                              errorNumber));
         continue;
       }
-      found = files.emplace(path, std::move(bytes)).first;
+      if (line.raw) {
+        rawSample = std::move(bytes);
+      } else {
+        found = bankFiles.emplace(path, std::move(bytes)).first;
+      }
     }
-    const Bytes& bytes = found->second;
-    const BankResult result = line.raw ? BankLoadRawFromBytes(*bank, line.slot, bytes)
-                                       : BankLoadEntryFromBytes(*bank, line.slot, bytes, line.from);
+    const Input& input = line.raw ? rawSample : found->second;
+    const BankResult result = line.raw
+                                  ? BankLoadRawFromBytes(*bank, line.slot, input.bytes())
+                                  : BankLoadEntryFromBytes(*bank, line.slot, input.bytes(), line.from);
     if (result == BANK_OK) continue;
     failed = true;
     if (result == BANK_TOO_SMALL && line.raw) {
       Fail(io, where, line.file + ": empty; a raw sample holds at least one byte");
     } else {
-      Fail(io, where, line.file + ": " + SizeRefusal(result, bytes.size()));
+      Fail(io, where, line.file + ": " + SizeRefusal(result, input.size));
     }
   }
   if (failed) return 1;
@@ -405,7 +420,7 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
                     std::to_string(BANK_DATA_LIMIT) +
                     " bytes (758 Kb); nothing written (--allow-oversize writes it anyway)");
   }
-  const Bytes built = BuildBankFile(*bank);
+  const std::vector<std::uint8_t> built = BuildBankFile(*bank);
   return Save(io, outPath, built.data(), built.size()) ? 0 : 1;
 }
 

@@ -3,10 +3,10 @@
 // small bank.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <optional>
 #include <random>
-#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -183,10 +183,11 @@ Bytes ExpectedSample(const Bytes& file, std::size_t entry) {
 
 // Distinct samples once, but every sample of 4 bytes or fewer on its own.
 std::uint32_t ExpectedTotal(const std::vector<Bytes>& samples) {
-  std::set<Bytes> seen;
   std::uint32_t total = 0;
-  for (const Bytes& s : samples) {
-    if (s.size() <= 4 || seen.insert(s).second) total += static_cast<std::uint32_t>(s.size());
+  for (std::size_t i = 0; i < samples.size(); ++i) {
+    bool seen = false;
+    for (std::size_t j = 0; j < i && !seen && samples[i].size() > 4; ++j) seen = samples[j] == samples[i];
+    if (!seen) total += static_cast<std::uint32_t>(samples[i].size());
   }
   return total;
 }
@@ -203,7 +204,8 @@ std::optional<std::string> BankProblem(const SampleBank& bank, const std::vector
       problem << "slot " << i << " not filled";
     } else if (s.checksum != SampleChecksum(s.data.get(), s.length)) {
       problem << "slot " << i << " checksum";
-    } else if (SlotBytes(bank, i) != expected[i]) {
+    } else if (s.length != expected[i].size() ||
+               std::memcmp(s.data.get(), expected[i].data(), s.length) != 0) {
       problem << "slot " << i << " holds " << s.length << " bytes, expected "
               << expected[i].size();
     }
