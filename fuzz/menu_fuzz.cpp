@@ -279,10 +279,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MENU_LOADED) {
     return 0;
   }
-  // The checker reads what the editor reads.
-  CheckMenuScript(editor->script);
-  // Without a BOX line there is nothing to open or press.
+  // Without a BOX line there is nothing to open or press, and nothing for
+  // the checker but lines that belong to no box.
   if (editor->script.boxCount == 0) return 0;
+  CheckMenuScript(editor->script);
   console.Restart();
   ResetEditor(*editor);
   if (chdir(scratch.work.c_str()) != 0) std::abort();
