@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -22,6 +23,20 @@ bool EqualIgnoringCase(std::string_view a, std::string_view b) {
     if (x != y) return false;
   }
   return true;
+}
+
+// Gives the temporary the name `name` unless a file already has it:
+// renameat2 where the file system knows RENAME_NOREPLACE, else a hard link
+// and the removal of the temporary. 0 when done, else the error number
+// (EEXIST: the name is taken).
+int PlaceWithoutReplacing(const std::string& temporary, const std::string& name) {
+  if (renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, name.c_str(), RENAME_NOREPLACE) == 0) {
+    return 0;
+  }
+  if (errno != EINVAL && errno != ENOSYS && errno != ENOTSUP) return errno;
+  if (link(temporary.c_str(), name.c_str()) != 0) return errno;
+  unlink(temporary.c_str());
+  return 0;
 }
 
 bool Exists(const std::string& path) {
@@ -182,15 +197,17 @@ bool AtomicFileWriter::Write(const void* bytes, std::size_t count) {
   return true;
 }
 
-bool AtomicFileWriter::Commit() {
-  if (fd_ < 0 || failed_) {
-    Discard();
-    return Fail(EBADF);
-  }
+bool AtomicFileWriter::FlushAndClose() {
+  if (fd_ < 0 || failed_) return Fail(EBADF);
   bool ok = fsync(fd_) == 0;
   if (!ok) Fail(errno);
   if (close(fd_) != 0) ok = Fail(errno);
   fd_ = -1;
+  return ok;
+}
+
+bool AtomicFileWriter::Commit() {
+  bool ok = FlushAndClose();
   if (ok && rename(temporary_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
   if (ok) {
     temporary_.clear();
@@ -198,6 +215,23 @@ bool AtomicFileWriter::Commit() {
     Discard();
   }
   return ok;
+}
+
+bool AtomicFileWriter::CommitAsNew(const std::vector<std::string>& names, std::size_t& chosen) {
+  bool ok = FlushAndClose();
+  int error = EEXIST;
+  for (std::size_t i = 0; ok && i < names.size(); ++i) {
+    error = PlaceWithoutReplacing(temporary_, names[i]);
+    if (error == 0) {
+      chosen = i;
+      temporary_.clear();
+      return true;
+    }
+    if (error != EEXIST) break;
+  }
+  if (ok) Fail(error);
+  Discard();
+  return false;
 }
 
 bool WriteFileAtomically(const std::string& target, const void* bytes, std::size_t count) {

@@ -62,6 +62,11 @@ class AtomicFileWriter {
   // Flushes, closes and renames over the target. False when any write,
   // the flush, the close or the rename failed; the target is then untouched.
   bool Commit();
+  // Like Commit, but never replaces a file: the bytes appear under the first
+  // of `names` (paths in the target's directory) that no file has, and
+  // `chosen` gives its index. False when a step failed or every name is
+  // taken (ErrorNumber EEXIST); the temporary is then removed.
+  bool CommitAsNew(const std::vector<std::string>& names, std::size_t& chosen);
   // The error number (errno) of the first failed step since Create; 0 when
   // none failed. Lets a caller report why a save failed.
   int ErrorNumber() const { return error_; }
@@ -69,6 +74,7 @@ class AtomicFileWriter {
  private:
   void Discard();
   bool Fail(int errorNumber);
+  bool FlushAndClose();
 
   int fd_ = -1;
   bool failed_ = false;

@@ -25,17 +25,21 @@ bool NothingSelected(const NameField& field) {
   return true;
 }
 
+// The message boxes of the menu file that loading and saving open.
+constexpr std::string_view LOAD_MESSAGE_BOXES[] = {"tobig", "notthere", "nomemory", "tosmall"};
+constexpr std::string_view SAVE_MESSAGE_BOXES[] = {"savetobig", "cannotcreate"};
+
 // The message box for a failed load; null where the failure shows nothing.
 const char* LoadMessageBox(BankResult result) {
   switch (result) {
     case BANK_TOO_BIG:
-      return "tobig";
+      return LOAD_MESSAGE_BOXES[0].data();
     case BANK_NOT_THERE:
-      return "notthere";
+      return LOAD_MESSAGE_BOXES[1].data();
     case BANK_NO_MEMORY:
-      return "nomemory";
+      return LOAD_MESSAGE_BOXES[2].data();
     case BANK_TOO_SMALL:
-      return "tosmall";
+      return LOAD_MESSAGE_BOXES[3].data();
     default:
       return nullptr;
   }
@@ -44,9 +48,9 @@ const char* LoadMessageBox(BankResult result) {
 const char* SaveMessageBox(BankResult result) {
   switch (result) {
     case BANK_TOO_BIG:
-      return "savetobig";
+      return SAVE_MESSAGE_BOXES[0].data();
     case BANK_CANNOT_CREATE:
-      return "cannotcreate";
+      return SAVE_MESSAGE_BOXES[1].data();
     default:
       return nullptr;
   }
@@ -64,18 +68,24 @@ void ShowOutcome(Editor& editor, BankResult result, const char* messageBox) {
 void PerformLoad(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankLoadSample(editor.bank, editor.browser.fileNameField);
+  if (result == BANK_OK) editor.bank.changed = true;
   ShowOutcome(editor, result, LoadMessageBox(result));
 }
 
 void PerformLoadAll(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankLoadAll(editor.bank, editor.browser.fileNameField);
+  // A LOADALL that ran out of memory part-way leaves a mix of the old and
+  // the new bank, which no file holds.
+  if (result == BANK_OK) editor.bank.changed = false;
+  if (result == BANK_NO_MEMORY) editor.bank.changed = true;
   ShowOutcome(editor, result, LoadMessageBox(result));
 }
 
 void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankSaveAll(editor.bank, editor.browser.fileNameField);
+  if (result == BANK_OK) editor.bank.changed = false;
   ShowOutcome(editor, result, SaveMessageBox(result));
 }
 
@@ -83,9 +93,9 @@ void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
 
 std::span<const Verb> BankVerbs() {
   static constexpr Verb rows[] = {
-      {"LOAD", PerformLoad},
-      {"LOADALL", PerformLoadAll},
-      {"SAVEALL", PerformSaveAll},
+      {"LOAD", PerformLoad, VERB_NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
+      {"LOADALL", PerformLoadAll, VERB_NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
+      {"SAVEALL", PerformSaveAll, VERB_NO_ARGUMENTS, SAVE_MESSAGE_BOXES},
   };
   return rows;
 }

@@ -38,6 +38,7 @@ void BankReset(SampleBank& bank) {
   bank.total = 0;
   bank.currentSlot = 0;
   bank.nextContentId = 1;
+  bank.changed = false;
 }
 
 bool BankIsFull(const SampleBank& bank) {

@@ -55,6 +55,10 @@ struct SampleBank {
   std::uint32_t total = 0;          // bytes, as BankTotalSize last computed it
   std::uint16_t currentSlot = 0;    // the slot LOAD fills
   std::uint32_t nextContentId = 1;  // source of SampleSlot::contentId
+  // True while the slots hold work that is in no bank file: set by a LOAD
+  // that filled a slot, cleared by LOADALL and by a successful SAVEALL (the
+  // bank verbs keep it). Guards Quit (IF SAVED) and decides the rescue file.
+  bool changed = false;
   // The memory service every sample buffer comes from.
   SampleAllocator allocate = AllocateSampleBuffer;
 };

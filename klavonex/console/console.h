@@ -107,6 +107,10 @@ class Console {
   // both buttons up, KeyWaiting is false and ReadKey gives Enter (13) at
   // once, so every waiting loop ends.
   virtual bool InputLost() const = 0;
+  // The break signal (SIGINT, SIGTERM or SIGHUP) that ended the input, so
+  // the program can save what it must and end with that signal's status;
+  // 0 when none did. InputLost is true from the moment one arrives.
+  virtual int EndingSignal() const { return 0; }
 };
 
 }  // namespace klavonex

@@ -73,8 +73,10 @@ struct TerminalConsole::State {
   Palette palette = Palette::NONE;
   platform::TerminalGuard guard;
   platform::KeyDecoder decoder{CODE_PAGE};
-  // Once the terminal has hung up (end of input or an I/O error on it).
+  // Once the terminal has hung up (end of input or an I/O error on it) or
+  // a break signal arrived; `endingSignal` names the signal.
   bool inputLost = false;
+  int endingSignal = 0;
 
   // The last flushed buffer: shown again after a resize or Ctrl-L.
   ScreenBuffer shown;
@@ -312,8 +314,9 @@ void TakeResize(TerminalConsole::State& s) {
 }
 
 // Waits up to `waitMs` for input, then takes everything already there.
-// End of input or an I/O error means the terminal is gone: input is lost
-// for good, and every wait from then on ends at once.
+// End of input or an I/O error means the terminal is gone, and a break
+// signal means the user or the system wants the editor to end: either way
+// input is lost for good, and every wait from then on ends at once.
 void ReadInput(TerminalConsole::State& s, int waitMs) {
   TakeResize(s);
   if (s.inputLost) return;
@@ -326,7 +329,9 @@ void ReadInput(TerminalConsole::State& s, int waitMs) {
     got = s.guard.ReadInput(s.decoder.waiting() ? ESCAPE_DELAY_MS : 0, bytes, error);
     if (got == platform::InputWait::TIMEOUT && s.decoder.waiting()) s.decoder.Resolve();
   }
-  if (got == platform::InputWait::HUNG_UP || got == platform::InputWait::FAILED) {
+  if (got == platform::InputWait::BREAK) s.endingSignal = platform::TerminalGuard::BreakSignal();
+  if (got == platform::InputWait::HUNG_UP || got == platform::InputWait::FAILED ||
+      got == platform::InputWait::BREAK) {
     s.inputLost = true;
     s.mouseQueue.clear();
     s.keyQueue.clear();
@@ -398,9 +403,10 @@ bool TerminalConsole::EnterTextMode() {
   std::fflush(stdout);  // start-up messages belong on the normal screen
 
   // The guard's handlers must be in place before newterm, or ncurses
-  // installs its own.
+  // installs its own. A break signal only ends the input: the program may
+  // still have a bank to keep before it gives the terminal back.
   // Without a terminal to read there is no input at all: waiting loops end.
-  if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO, platform::BreakAction::RESTORE_AND_EXIT)) {
+  if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO, platform::BreakAction::FLAG)) {
     s.inputLost = true;
     return false;
   }
@@ -414,7 +420,7 @@ bool TerminalConsole::EnterTextMode() {
   }
   set_term(s.screen);
   s.guard.SetRestoreBytes(RestoreBytes());
-  cbreak();  // keeps Ctrl-C as SIGINT, which restores and ends the program
+  cbreak();  // keeps Ctrl-C as SIGINT, which ends the input and so the program
   noecho();
   nonl();
   keypad(stdscr, TRUE);
@@ -427,6 +433,7 @@ bool TerminalConsole::EnterTextMode() {
   mousemask(ALL_MOUSE_EVENTS, nullptr);
   mouseinterval(0);
   s.inputLost = false;
+  s.endingSignal = 0;
   s.notice.clear();
   Present(s);
   return true;
@@ -492,6 +499,10 @@ std::uint8_t TerminalConsole::ReadKey() {
 
 bool TerminalConsole::InputLost() const {
   return state_->inputLost;
+}
+
+int TerminalConsole::EndingSignal() const {
+  return state_->endingSignal;
 }
 
 // Silent on a terminal; kept as the place for a sound.

@@ -5,10 +5,11 @@
 // terminal's xterm mouse reports) are read and decoded by the terminal
 // layer. Ctrl-L and a resize repaint the whole screen; while the terminal is
 // smaller than 80x25 a notice asks for more room and every press and key is
-// dropped. On every way out (RestoreVideo, destruction, exit, SIGINT,
-// SIGTERM, SIGHUP, a crash or quit signal) the terminal is given back as it
-// was: normal screen, cursor shown, mouse reporting off. A terminal that
-// hangs up ends the input for good (InputLost).
+// dropped. On every way out (RestoreVideo, destruction, exit, a crash or
+// quit signal) the terminal is given back as it was: normal screen, cursor
+// shown, mouse reporting off. A terminal that hangs up, and SIGINT, SIGTERM
+// or SIGHUP, end the input for good (InputLost, EndingSignal): the program
+// leaves its loop, keeps what it must and gives the terminal back itself.
 #pragma once
 
 #include <memory>
@@ -39,6 +40,7 @@ class TerminalConsole : public Console {
   void ClickSound() override;
   void ShowNotice(std::string_view text) override;
   bool InputLost() const override;
+  int EndingSignal() const override;
 
   struct State;
 

@@ -9,6 +9,7 @@
 
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/keyboard_commands.h"
+#include "klavonex/actions/rescue.h"
 #include "klavonex/menu/menu_location.h"
 #include "platform/files.h"
 #include "platform/terminal/terminal_guard.h"
@@ -136,7 +137,7 @@ bool RunEventLoop(Editor& editor) {
   return true;
 }
 
-int RunKlavonex(Console& console, std::FILE* messages) {
+int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
   std::unique_ptr<Editor> editor = StartUp(console, messages);
   if (!editor) return EXIT_FAILURE;
   MouseCheck display = console.ResetMouse();
@@ -164,10 +165,22 @@ int RunKlavonex(Console& console, std::FILE* messages) {
     ReadKeyPress(console);
   }
   const bool ran = RunEventLoop(*editor);
+  // Ended from outside with work that no bank file holds: keep it before
+  // the terminal is given back, while further break signals are only noted.
+  std::optional<RescueOutcome> rescue;
+  if (console.InputLost() && editor->bank.changed) {
+    rescue = WriteRescueFile(editor->bank, editor->startDirectory);
+  }
   console.RestoreVideo();
+  if (rescue) Print(errors, RescueMessage(*rescue).c_str());
 
   int status = EXIT_SUCCESS;
-  if (console.InputLost()) status = platform::HANGUP_EXIT_STATUS;
+  if (console.InputLost()) {
+    // The status the signal itself would give; a terminal gone by itself
+    // counts as a hang-up.
+    status =
+        console.EndingSignal() != 0 ? 128 + console.EndingSignal() : platform::HANGUP_EXIT_STATUS;
+  }
   if (!ran) {
     Print(messages, NO_START_BOX_MESSAGE);
     status = EXIT_FAILURE;

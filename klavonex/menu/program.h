@@ -24,7 +24,10 @@ bool RunEventLoop(Editor& editor);
 // status 1; so does a menu file whose box `start` does not open. The start
 // directory is current again at the end; a failure to get back to it gives
 // status 1 as well. When the input is lost (the terminal hung up) the loop
-// ends as if the user had quit and the status is 129, as for SIGHUP.
-int RunKlavonex(Console& console, std::FILE* messages);
+// ends as if the user had quit and the status is 129, as for SIGHUP; when
+// SIGINT, SIGTERM or SIGHUP ended it, 128 + that signal. Either way a bank
+// with unsaved changes is first written to a rescue file in the start
+// directory, and one line on `errors` names it (or says why it failed).
+int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors = stderr);
 
 }  // namespace klavonex

@@ -26,6 +26,8 @@ constexpr SignalRule GUARDED_SIGNALS[] = {
 // and whether a break came.
 TerminalGuard* volatile engagedGuard = nullptr;
 volatile sig_atomic_t breakExits = 0;
+// The first break signal that arrived, 0 before any. Later ones change
+// nothing: a closed terminal window often sends SIGHUP twice.
 volatile sig_atomic_t breakSeen = 0;
 
 bool IsCrashSignal(int number) {
@@ -38,7 +40,7 @@ bool IsCrashSignal(int number) {
 extern "C" void HandleGuardedSignal(int number) {
   const bool crash = IsCrashSignal(number);
   if (!crash && !breakExits) {
-    breakSeen = 1;
+    if (breakSeen == 0) breakSeen = number;
     return;
   }
   if (TerminalGuard* guard = engagedGuard) guard->RestoreFromSignal();
@@ -146,6 +148,10 @@ void TerminalGuard::Release(bool restore) {
 
 bool TerminalGuard::BreakSeen() {
   return breakSeen != 0;
+}
+
+int TerminalGuard::BreakSignal() {
+  return breakSeen;
 }
 
 InputWait TerminalGuard::ReadInput(int timeoutMs, std::string& bytes, int& error) {

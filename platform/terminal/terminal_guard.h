@@ -70,6 +70,8 @@ class TerminalGuard {
 
   // True once a break signal arrived (BreakAction::FLAG).
   static bool BreakSeen();
+  // Which one came first (SIGINT, SIGTERM or SIGHUP); 0 before any.
+  static int BreakSignal();
 
   // For the signal handlers; not for callers.
   void RestoreFromSignal();

@@ -146,5 +146,54 @@ TEST_F(BankVerbsWithoutMessageBoxes, AMissingMessageBoxLeavesTheStackAsItWas) {
   EXPECT_EQ(editor->stack.depth, 2);
 }
 
+std::unique_ptr<std::uint8_t[]> RefuseMemory(std::size_t) {
+  return nullptr;
+}
+
+// The changed flag behind IF SAVED and the rescue file, through a run of
+// verbs and their outcomes.
+TEST_F(BankVerbsTest, TheBankIsChangedFromALoadUntilALoadAllOrASave) {
+  dir.Write("KICK.RAW", "12345678");
+  dir.Write("BANK.SFX", std::string(BANK_HEADER_BYTES, '\0'));
+  struct Step {
+    const char* verb;
+    const char* file;
+    bool changedAfter;
+  };
+  const Step steps[] = {
+      {"LOAD", "GONE.RAW", false},                                      // nothing loaded
+      {"LOAD", "KICK.RAW", true},       {"LOADALL", "GONE.SFX", true},  // nothing replaced
+      {"LOADALL", "BANK.SFX", false},   {"LOAD", "KICK.RAW", true},
+      {"SAVEALL", "NO/BANK.SFX", true},  // cannot be created
+      {"SAVEALL", "OUT.SFX", false},    {"SAVEALL", "OUT.SFX", false},
+  };
+  EXPECT_FALSE(editor->bank.changed);
+  for (const Step& s : steps) {
+    editor->stack.depth = 2;
+    Select(s.file);
+    Perform(s.verb);
+    EXPECT_EQ(editor->bank.changed, s.changedAfter) << s.verb << " " << s.file;
+  }
+
+  // A bank too big to save stays changed.
+  FillEverySlot(12000);
+  Select("KICK.RAW");
+  Perform("LOAD");
+  Select("OUT.SFX");
+  Perform("SAVEALL");
+  EXPECT_EQ(TopBox(), "savetobig");
+  EXPECT_TRUE(editor->bank.changed);
+
+  // A LOADALL that runs out of memory may leave a mix of two banks.
+  editor->stack.depth = 2;
+  Select("BANK.SFX");
+  Perform("LOADALL");
+  ASSERT_FALSE(editor->bank.changed);
+  editor->bank.allocate = RefuseMemory;
+  Perform("LOADALL");
+  EXPECT_EQ(TopBox(), "nomemory");
+  EXPECT_TRUE(editor->bank.changed);
+}
+
 }  // namespace
 }  // namespace klavonex

@@ -148,6 +148,60 @@ TEST_F(ClickTest, AnEntryNeedingAFullBankOpensErrorFullUntilEverySlotIsFilled) {
   EXPECT_EQ(BoxName(1), "saved");
 }
 
+// IF SAVED holds an entry back while the bank has changes no file holds.
+// With IF FULL on the same entry, in either order, the full bank is asked
+// for first: it is the entry's own precondition.
+TEST_F(ClickTest, ConditionsOnOneEntryOpenTheBoxOfTheFirstUnmetInTableOrder) {
+  struct Case {
+    const char* ifLines;
+    bool full;
+    bool changed;
+    const char* opened;
+  };
+  const Case cases[] = {
+      {"IF SAVED\n", false, false, "done"},
+      {"IF SAVED\n", false, true, "unsaved"},
+      {"IF FULL\nIF SAVED\n", false, false, "errorfull"},
+      {"IF FULL\nIF SAVED\n", false, true, "errorfull"},
+      {"IF FULL\nIF SAVED\n", true, true, "unsaved"},
+      {"IF FULL\nIF SAVED\n", true, false, "done"},
+      {"IF SAVED\nIF FULL\n", false, true, "errorfull"},
+      {"IF SAVED\nIF FULL\n", true, true, "unsaved"},
+      {"if saved\n", true, true, "unsaved"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.ifLines) + (c.full ? "full" : "not full") +
+                 (c.changed ? ", changed" : ", saved"));
+    LoadMenu(std::string("BOX start\nSIZE 30 5\n") + c.ifLines +
+             "ENTRY 'Quit'\nACTION OPEN done\n"
+             "BOX errorfull\nPOSITION 40 0\nTITLE 'Fill every slot'\n"
+             "BOX unsaved\nPOSITION 40 5\nTITLE 'Not saved'\n"
+             "BOX done\nPOSITION 40 10\nTITLE 'Done'\n");
+    BankReset(editor->bank);
+    editor->stack.depth = 0;
+    ASSERT_TRUE(Push("start"));
+    for (std::uint16_t slot = 0; c.full && slot < BANK_SLOTS; ++slot) {
+      ASSERT_TRUE(FillPlaceholder(editor->bank, slot));
+    }
+    editor->bank.changed = c.changed;
+    Press(1, 1);
+    ASSERT_EQ(editor->stack.depth, 2);
+    EXPECT_EQ(BoxName(1), c.opened);
+  }
+}
+
+// A menu without the box opens nothing: the click does nothing at all.
+TEST_F(ClickTest, IfSavedWithoutAnUnsavedBoxDoesNothing) {
+  LoadMenu("BOX start\nSIZE 30 5\nIF SAVED\nENTRY 'Quit'\nACTION QUIT\n");
+  ASSERT_TRUE(Push("start"));
+  editor->bank.changed = true;
+  Press(1, 1);
+  EXPECT_EQ(editor->stack.depth, 1);
+  editor->bank.changed = false;
+  Press(1, 1);
+  EXPECT_EQ(editor->stack.depth, 0);
+}
+
 TEST_F(ClickTest, AnActionLinePastTheScriptDoesNothing) {
   LoadMenu("BOX start\nSIZE 30 5\nENTRY 'Last'\n");
   ASSERT_TRUE(Push("start"));

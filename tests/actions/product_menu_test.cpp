@@ -36,7 +36,7 @@ TEST_F(ProductMenuBoxes, EveryBoxOpensWithoutTheSizeMessage) {
     names.emplace_back(token);
   }
   for (const char* expected : {"start", "errorfull", "tobig", "savetobig", "notthere", "nomemory",
-                               "tosmall", "cannotcreate"}) {
+                               "tosmall", "cannotcreate", "unsaved"}) {
     EXPECT_NE(std::find(names.begin(), names.end(), expected), names.end()) << expected;
   }
   // Opened from each corner of the screen, as POSITION OLD boxes can be.

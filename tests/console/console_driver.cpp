@@ -8,9 +8,11 @@
 // row 17 "ready pid N"; row 18 a row the benchmark changes; rows 19-24 the
 // log, a ring of numbered lines ("#1 mouse L1 R0 at 5,10", "#2 key 13").
 //
+// SIGINT, SIGTERM, SIGHUP and a lost terminal end it with 128 + the signal.
 // Keys with a job instead of a log line: 'q' quits (status 0), 'e' calls
 // exit(3) without RestoreVideo, as a failing program might, 'n' shows a
 // notice and logs the next key, 'r' changes row 18, 'f' changes every cell.
+#include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -108,7 +110,9 @@ int main() {
   MouseState last;
   int round = 0;
   bool quit = false;
-  while (!quit) {
+  // SIGINT, SIGTERM and SIGHUP end the input; the driver then ends as the
+  // editor does, with the signal's status.
+  while (!quit && !console.InputLost()) {
     bool changed = false;
     MouseState now;
     console.PollMouse(now);
@@ -145,6 +149,8 @@ int main() {
     if (changed && !quit) console.FlushScreen(screen);
   }
   console.RestoreVideo();
+  if (console.InputLost())
+    return 128 + (console.EndingSignal() != 0 ? console.EndingSignal() : SIGHUP);
   std::printf("driver done\n");
   return 0;
 }
