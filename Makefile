@@ -2,7 +2,10 @@
 #   make run    builds the editor and starts it on the demo directory
 #   make test   installs missing Debian packages, builds, runs every test,
 #               then builds and runs every test again under ASan + UBSan,
-#               and runs every fuzz target for a few seconds
+#               and runs every fuzz target for a few seconds (what CI runs)
+# and the quick loop for day-to-day work:
+#   make check  one ordinary build and the tests without those labelled
+#               `slow` (end-to-end runs in a pseudo-terminal, fault injection)
 # and for installing:
 #   make install PREFIX=DIR   the programs, manual pages, menu and demo samples
 #                             under DIR (default /usr/local)
@@ -10,13 +13,13 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-14-dev \
-                scdoc mandoc groff-base man-db
+                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-dev \
+                nlohmann-json3-dev scdoc mandoc groff-base man-db
 PREFIX     ?= /usr/local
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install
+.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install
 
 deps:
 	@missing=""; \
@@ -51,20 +54,28 @@ test: build build-asan
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
 
+check: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
+
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi
 	$(BUILD)/demo/make_demo demo
 	cd demo && ../$(BUILD)/klavonex/klavonex
 
+# Runs every benchmark even when one fails; fails when any did.
 bench: build
-	@for b in $$(find $(BUILD)/bench -name '*_bench' -type f -perm -u+x | sort); do "$$b"; done; \
-	for s in bench/*.sh; do [ -f "$$s" ] && bash "$$s" $(BUILD); done; true
+	@status=0; \
+	for b in $$(find $(BUILD)/bench -name '*_bench' -type f -perm -u+x | sort); do \
+	  "$$b" || { echo "$$b failed"; status=1; }; \
+	done; \
+	for s in bench/*.sh; do bash "$$s" $(BUILD) || { echo "$$s failed"; status=1; }; done; \
+	exit $$status
 
 # The fuzz targets: one per fuzz/<name>_fuzz.cpp.
 FUZZ_TARGETS := $(sort $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp))))
 FUZZ_SMOKE_SECONDS := 15
 
-# Builds the fuzz targets, and only them, with clang, ASan and UBSan.
+# Builds the fuzz targets, and only them, with the machine's clang, ASan and UBSan.
 fuzz-build: deps
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DPROJECT_FUZZ=ON -DPROJECT_TESTS=OFF -DPROJECT_BENCH=OFF
@@ -73,7 +84,7 @@ fuzz-build: deps
 # Runs every fuzz target for $(1) seconds, from its seeds and kept findings;
 # new inputs go to $(FUZZ_BUILD)/corpus/<name>, a crashing one to $(FUZZ_BUILD)/.
 # With $(2) set, each run's output goes to $(FUZZ_BUILD)/<name>.log and only
-# its figures are shown (the whole log when it fails).
+# its figures are shown, its rate among them (the whole log when it fails).
 define run-fuzz-targets
 	@for target in $(FUZZ_TARGETS); do \
 	  name=$${target%_fuzz}; log=$(CURDIR)/$(FUZZ_BUILD)/$$name.log; \
@@ -84,7 +95,7 @@ define run-fuzz-targets
 	    $(CURDIR)/fuzz/corpus/$$name $(CURDIR)/fuzz/regressions/$$name \
 	    $(if $(2),>$$log 2>&1) \
 	  || { $(if $(2),tail -n 60 $$log;) echo "$$name: finding above, input in $(FUZZ_BUILD)/"; exit 1; }; \
-	  $(if $(2),grep -E 'stat::(number_of_executed_units|new_units_added)' $$log;) \
+	  $(if $(2),awk -f $(CURDIR)/fuzz/rate.awk $$log;) \
 	done
 endef
 

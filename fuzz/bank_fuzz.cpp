@@ -1,61 +1,70 @@
-// Bank files from anywhere: the input is taken as a file on disk and read by
-// LOADALL and by LOAD (as a bank file and as a raw sample) into several
-// slots; a bank that loaded is saved and read back, and must come back the
-// same.
-#include <unistd.h>
-
+// Bank files from anywhere: the input is the whole contents of a file, read
+// by LOADALL and by LOAD (as a bank file and as a raw sample) into several
+// slots, straight from memory as the file operations hand their bytes over.
+// A bank that loaded is built again and read back, and must come back the
+// same. klavonex-bank's list and verify report on the same bytes.
+#include <algorithm>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <string>
+#include <span>
+#include <vector>
 
-#include "fuzz/scratch_directory.h"
 #include "klavonex/bank/bank.h"
-#include "platform/files.h"
-
-namespace {
-
-klavonex::NameField Field(const char* name) {
-  klavonex::NameField field{};
-  std::snprintf(field.data(), field.size(), "%-12s", name);
-  return field;
-}
-
-}  // namespace
+#include "klavonex/bankcli/bank_report.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace klavonex;
-  fuzzing::EnterScratchDirectory("bankfuzz");
-  if (!platform::WriteFileAtomically("IN.SFX", data, size) ||
-      !platform::WriteFileAtomically("IN.RAW", data, size)) {
-    std::abort();
-  }
+  const std::span<const std::uint8_t> input(data, size);
 
+  // LOADALL, as list does it: the facts of exactly the banks LOADALL takes.
   static SampleBank bank;
-  BankReset(bank);
-  BankResult all = BankLoadAll(bank, Field("IN.SFX"));
-  for (std::uint16_t slot : {0, 1, 34, 68}) {
-    bank.currentSlot = slot;
-    BankLoadSample(bank, Field("IN.SFX"));
-    bank.currentSlot = static_cast<std::uint16_t>(slot + 1);
-    BankLoadSample(bank, Field("IN.RAW"));
+  static banktool::BankFacts facts;
+  const BankResult all = banktool::GatherBankFacts(input, bank, facts);
+  if (all == BANK_OK && (banktool::ListText(facts).empty() || banktool::ListJson(facts).empty())) {
+    __builtin_trap();
   }
-  if (bank.total != BankTotalSize(bank)) __builtin_trap();
-  if (all != BANK_OK) return 0;
 
-  // Whatever loaded saves and reloads to the same samples.
-  if (BankSaveAll(bank, Field("OUT.SFX")) == BANK_TOO_BIG) return 0;
-  static SampleBank again;
-  BankReset(again);
-  if (BankLoadAll(again, Field("OUT.SFX")) != BANK_OK) __builtin_trap();
-  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
-    const SampleSlot& a = bank.slots[i];
-    const SampleSlot& b = again.slots[i];
-    if (a.length != b.length || std::memcmp(a.data.get(), b.data.get(), a.length) != 0) {
+  // verify: a bank it passes loads, has only usable entries and empty
+  // ranges, and one without empty ranges is the very bytes SAVEALL builds
+  // from its slots.
+  const bool passed = banktool::VerifyBank(input).empty();
+  bool emptyRanges = false;
+  for (const banktool::SlotFacts& slot : facts.slots) {
+    emptyRanges |= slot.state == BankEntryState::EMPTY_RANGE;
+    if (passed && slot.state != BankEntryState::USABLE && slot.state != BankEntryState::EMPTY_RANGE) {
       __builtin_trap();
     }
   }
+  if (passed && all != BANK_OK) __builtin_trap();
+
+  // Whatever loaded builds and reloads to the same samples, and a bank with
+  // every slot filled builds the same bytes again.
+  if (all == BANK_OK && bank.total <= BANK_DATA_LIMIT) {
+    const std::vector<std::uint8_t> built = BuildBankFile(bank);
+    if (built.size() != BANK_HEADER_BYTES + bank.total) __builtin_trap();
+    if (passed && !emptyRanges && !std::equal(built.begin(), built.end(), input.begin(), input.end())) {
+      __builtin_trap();
+    }
+    static SampleBank again;
+    BankReset(again);
+    if (BankLoadAllFromBytes(again, built) != BANK_OK) __builtin_trap();
+    for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+      const SampleSlot& a = bank.slots[i];
+      const SampleSlot& b = again.slots[i];
+      if (a.length != b.length || std::memcmp(a.data.get(), b.data.get(), a.length) != 0) {
+        __builtin_trap();
+      }
+    }
+    if (BuildBankFile(again) != built) __builtin_trap();
+  }
+
+  // LOAD into single slots, of an entry of the same or another number and
+  // of the whole input as a raw sample, whatever LOADALL made of it.
+  BankLoadEntryFromBytes(bank, 0, input, 0);
+  BankLoadEntryFromBytes(bank, 34, input, 68);
+  BankLoadRawFromBytes(bank, 68, input);
+  // Slot 69 is outside the bank and must be refused.
+  if (BankLoadRawFromBytes(bank, BANK_SLOTS, input) != BANK_READ_FAILED) __builtin_trap();
+  if (bank.total != BankTotalSize(bank) || bank.slots[BANK_SLOTS].filled != 0) __builtin_trap();
   return 0;
 }

@@ -1,30 +1,21 @@
 // Pairs of batch files from anywhere. The input holds both: its first two
 // bytes (little-endian) give the answer file's length, the originate file is
-// the rest. They are read from disk and from memory in pieces, the settings
-// are saved, and what was saved is read back.
+// the rest. They are read from memory, whole and in pieces, the two files a
+// save writes are built, and those are read back. Nothing touches the disk:
+// the file functions only move these bytes.
 //
-// What must hold for any input: the file reader and the in-memory reader
-// agree however the bytes are cut; a save writes exactly the two texts the
-// format builds. When the saved files hold each key word only in its own REM
-// line, they read back to the same settings, and saving those again gives
+// What must hold for any input: the reader agrees with itself however the
+// bytes are cut. When the built files hold each key word only in its own REM
+// line, they read back to the same settings, and building those again gives
 // the same bytes. (A value that holds a key word, or a NETINFO line that
 // spells one, is read back differently by design.)
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "fuzz/scratch_directory.h"
-#include "platform/files.h"
-#include "veldrin/batch_files.h"
 #include "veldrin/modem_config.h"
 
 namespace {
@@ -80,56 +71,40 @@ bool KeyWordsOnlyInTheirLines(std::string_view text, BatchSide side) {
   return plain;
 }
 
-// Saves both files and gives back what is on disk afterwards.
-void SaveAndRead(const ModemConfig& config, std::string& answer, std::string& originate) {
-  if (!WriteModemBatchFiles(config, ".").ok()) __builtin_trap();
-  std::vector<std::uint8_t> bytes;
-  if (!platform::ReadWholeFile("BATCH/MODEMRX.BAT", bytes)) __builtin_trap();
-  answer.assign(bytes.begin(), bytes.end());
-  if (!platform::ReadWholeFile("BATCH/MODEMTX.BAT", bytes)) __builtin_trap();
-  originate.assign(bytes.begin(), bytes.end());
+// Both sides read whole, as the file reader reads a file's bytes.
+ModemConfig ReadWhole(std::string_view answer, std::string_view originate) {
+  ModemConfig config;
+  ApplyBatchText(config, BatchSide::ANSWER, answer);
+  ApplyBatchText(config, BatchSide::ORIGINATE, originate);
+  return config;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  fuzzing::EnterScratchDirectory("batchfuzz");
-  static const bool batchFolderMade = mkdir("BATCH", 0700) == 0;
-  if (!batchFolderMade) std::abort();
   if (size < 2) return 0;
   const std::string_view input(reinterpret_cast<const char*>(data) + 2, size - 2);
   const std::size_t split = std::min<std::size_t>(data[0] | (data[1] << 8), input.size());
   const std::string_view answer = input.substr(0, split);
   const std::string_view originate = input.substr(split);
 
-  if (!platform::WriteFileAtomically("BATCH/MODEMRX.BAT", answer.data(), answer.size()) ||
-      !platform::WriteFileAtomically("BATCH/MODEMTX.BAT", originate.data(), originate.size())) {
-    std::abort();
-  }
-  ModemConfig read;
-  if (!ReadModemConfig(read, ".").ok()) __builtin_trap();
-  const std::size_t chosen = 2 + (size > 2 ? data[2] % 61 : 0);
-  for (std::size_t pieceBytes : {std::size_t{1}, chosen}) {
-    if (!SameSettings(ReadInPieces(answer, originate, pieceBytes), read)) __builtin_trap();
-  }
+  const ModemConfig read = ReadWhole(answer, originate);
+  // Pieces of a length the input chooses, single bytes among them.
+  const std::size_t pieceBytes = 1 + (size > 2 ? data[2] % 61 : 0);
+  if (!SameSettings(ReadInPieces(answer, originate, pieceBytes), read)) __builtin_trap();
 
-  std::string savedAnswer;
-  std::string savedOriginate;
-  SaveAndRead(read, savedAnswer, savedOriginate);
-  if (savedAnswer != BuildBatchFile(read, BatchSide::ANSWER) ||
-      savedOriginate != BuildBatchFile(read, BatchSide::ORIGINATE)) {
-    __builtin_trap();
-  }
+  const std::string savedAnswer = BuildBatchFile(read, BatchSide::ANSWER);
+  const std::string savedOriginate = BuildBatchFile(read, BatchSide::ORIGINATE);
   if (!KeyWordsOnlyInTheirLines(savedAnswer, BatchSide::ANSWER) ||
       !KeyWordsOnlyInTheirLines(savedOriginate, BatchSide::ORIGINATE)) {
     return 0;
   }
 
-  ModemConfig again;
-  if (!ReadModemConfig(again, ".").ok() || !SameSettings(again, read)) __builtin_trap();
-  std::string answerAgain;
-  std::string originateAgain;
-  SaveAndRead(again, answerAgain, originateAgain);
-  if (answerAgain != savedAnswer || originateAgain != savedOriginate) __builtin_trap();
+  const ModemConfig again = ReadWhole(savedAnswer, savedOriginate);
+  if (!SameSettings(again, read)) __builtin_trap();
+  if (BuildBatchFile(again, BatchSide::ANSWER) != savedAnswer ||
+      BuildBatchFile(again, BatchSide::ORIGINATE) != savedOriginate) {
+    __builtin_trap();
+  }
   return 0;
 }

@@ -50,24 +50,49 @@ bool BankIsFull(const SampleBank& bank) {
 std::uint16_t BankFindDuplicate(const SampleBank& bank, std::uint16_t n) {
   if (n >= BANK_ENTRIES) return NO_DUPLICATE;
   const SampleSlot& me = bank.slots[n];
-  if (me.filled != 1) return NO_DUPLICATE;
+  if (me.filled != 1 || me.length <= PLACEHOLDER_BYTES) return NO_DUPLICATE;
   for (std::uint16_t j = 0; j < BANK_SLOTS; ++j) {
     const SampleSlot& other = bank.slots[j];
-    // contentId stands in for the byte comparison: equal ids mean equal bytes.
-    if (j != n && other.filled == 1 && other.length == me.length &&
-        other.length > PLACEHOLDER_BYTES && other.checksum == me.checksum &&
-        other.contentId == me.contentId) {
+    // contentId stands in for the byte comparison: equal ids mean equal
+    // bytes. It is tested first, as it rules out nearly every slot.
+    if (other.contentId == me.contentId && j != n && other.filled == 1 &&
+        other.length == me.length && other.checksum == me.checksum) {
       return j;
     }
   }
   return NO_DUPLICATE;
 }
 
+std::array<std::uint16_t, BANK_SLOTS> BankFirstHolders(const SampleBank& bank) {
+  // One pass with a small open-addressing table from contentId to the
+  // lowest slot seen with it; 69 slots never fill its 128 places.
+  constexpr std::size_t PLACES = 128;
+  std::array<std::uint32_t, PLACES> ids{};  // 0: a free place (no filled slot has id 0)
+  std::array<std::uint16_t, PLACES> holders{};
+  std::array<std::uint16_t, BANK_SLOTS> first{};
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    first[i] = i;
+    const SampleSlot& slot = bank.slots[i];
+    if (slot.filled != 1 || slot.length <= PLACEHOLDER_BYTES) continue;
+    std::size_t place = slot.contentId % PLACES;
+    while (ids[place] != 0 && ids[place] != slot.contentId) place = (place + 1) % PLACES;
+    if (ids[place] == 0) {
+      ids[place] = slot.contentId;
+      holders[place] = i;
+    } else {
+      first[i] = holders[place];
+    }
+  }
+  return first;
+}
+
 std::uint32_t BankTotalSize(const SampleBank& bank) {
+  // A slot counts unless a lower slot holds the same bytes: the same sum as
+  // adding each slot whose BankFindDuplicate is NO_DUPLICATE or above it.
+  const std::array<std::uint16_t, BANK_SLOTS> first = BankFirstHolders(bank);
   std::uint32_t total = 0;
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
-    std::uint16_t d = BankFindDuplicate(bank, i);
-    if (d == NO_DUPLICATE || d > i) total += bank.slots[i].length;
+    if (first[i] == i) total += bank.slots[i].length;
   }
   return total;
 }
@@ -96,8 +121,8 @@ void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]>
   // at most one real comparison in practice.
   for (std::uint16_t j = 0; j < BANK_SLOTS; ++j) {
     const SampleSlot& other = bank.slots[j];
-    if (j != k && other.filled == 1 && other.length == length && other.checksum == slot.checksum &&
-        other.contentHash == slot.contentHash &&
+    if (other.contentHash == slot.contentHash && j != k && other.filled == 1 &&
+        other.length == length && other.checksum == slot.checksum &&
         (length == 0 || std::memcmp(other.data.get(), slot.data.get(), length) == 0)) {
       slot.contentId = other.contentId;
       return;

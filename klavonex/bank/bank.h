@@ -10,7 +10,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace klavonex {
 
@@ -77,6 +79,10 @@ bool BankIsFull(const SampleBank& bank);
 std::uint16_t BankFindDuplicate(const SampleBank& bank, std::uint16_t slot);
 // Bytes of the distinct samples of slots 0..68.
 std::uint32_t BankTotalSize(const SampleBank& bank);
+// For each slot 0..68, the lowest slot holding the same bytes: the slot
+// itself when no lower one does (always for samples of 4 bytes or fewer).
+// What BankFindDuplicate tells about lower slots, for all slots in one pass.
+std::array<std::uint16_t, BANK_SLOTS> BankFirstHolders(const SampleBank& bank);
 
 // The 16-bit sum of the bytes.
 std::uint16_t SampleChecksum(const std::uint8_t* bytes, std::size_t count);
@@ -95,6 +101,50 @@ bool FillPlaceholder(SampleBank& bank, std::uint16_t slot);
 std::string TrimBankFileName(const NameField& field);
 // Little-endian 32-bit value of the four bytes at `bytes`.
 std::uint32_t ReadLE32(const std::uint8_t* bytes);
+
+// What a directory entry of a bank file gives. An entry is usable when
+// start < end and both lie inside the data area; LOAD and LOADALL give the
+// slot of any other entry the placeholder sample.
+enum class BankEntryState : std::uint8_t {
+  USABLE,
+  EMPTY_RANGE,       // start == end, inside the data area (SAVEALL's empty slot)
+  START_AFTER_END,   // start > end, both inside the data area
+  PAST_DATA_AREA,    // start or end beyond the end of the data area
+};
+
+struct BankFileEntry {
+  std::uint32_t start = 0;  // offsets from the start of the data area
+  std::uint32_t end = 0;
+  BankEntryState state = BankEntryState::EMPTY_RANGE;
+  std::span<const std::uint8_t> sample;  // the entry's bytes when usable, else empty
+};
+
+// Entry `entry` (0..255) of the bank file `file`, which holds at least
+// BANK_HEADER_BYTES bytes. The one reader of a bank file's directory.
+BankFileEntry ReadBankFileEntry(std::span<const std::uint8_t> file, std::uint16_t entry);
+
+// The directory SAVEALL writes for slots 0..68, left in startOffsets and
+// endOffsets, with bank.total refreshed: each distinct sample once, in slot
+// order, shared by the slots that hold it.
+void BuildBankDirectory(SampleBank& bank);
+// The bank file SAVEALL writes for slots 0..68, as bytes: the directory of
+// BuildBankDirectory, then the data area. It builds whatever the total;
+// SAVEALL refuses a bank over BANK_DATA_LIMIT before calling it.
+std::vector<std::uint8_t> BuildBankFile(SampleBank& bank);
+
+// The same operations on bytes already in memory; the file operations below
+// read or write the file and hand the bytes to these.
+//
+// LOADALL of `file`, the whole contents of a bank file.
+BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> file);
+// LOAD of a bank file: `slot` (0..68) receives entry `entry` (0..255) of
+// `file`, the whole contents of a bank file. LOAD itself takes the entry of
+// the slot's own number.
+BankResult BankLoadEntryFromBytes(SampleBank& bank, std::uint16_t slot,
+                                  std::span<const std::uint8_t> file, std::uint16_t entry);
+// LOAD of a raw sample: `slot` (0..68) receives all of `sample`.
+BankResult BankLoadRawFromBytes(SampleBank& bank, std::uint16_t slot,
+                                std::span<const std::uint8_t> sample);
 
 // LOAD: fills bank.currentSlot from the file named in `field`: the whole
 // file when the field holds ".RAW", else the same entry of a bank file.

@@ -3,8 +3,10 @@
 // A bank file is a 2048-byte directory (256 start offsets, then 256 end
 // offsets, little-endian, counted from the start of the data area) followed
 // by the data area. Every byte sequence is a possible bank file: an entry is
-// only used when its range lies inside the data area, and every read is
-// checked against the file's length.
+// only used when its range lies inside the data area.
+//
+// The format is read and built on bytes in memory; the file operations only
+// read a whole file into memory or save the built bytes.
 #include <cstring>
 
 #include "klavonex/bank/bank.h"
@@ -13,15 +15,37 @@
 namespace klavonex {
 namespace {
 
-bool EntryUsable(std::uint32_t start, std::uint32_t end, std::uint32_t dataSize) {
-  return start <= dataSize && end <= dataSize && start < end;
+// Where entry i's two values are: the start table, then the end table.
+constexpr std::size_t StartAt(std::size_t entry) { return 4 * entry; }
+constexpr std::size_t EndAt(std::size_t entry) { return 4 * (BANK_ENTRIES + entry); }
+
+void ReadDirectory(SampleBank& bank, std::span<const std::uint8_t> file) {
+  for (std::size_t i = 0; i < BANK_ENTRIES; ++i) {
+    bank.startOffsets[i] = ReadLE32(file.data() + StartAt(i));
+    bank.endOffsets[i] = ReadLE32(file.data() + EndAt(i));
+  }
 }
 
-void ReadDirectory(SampleBank& bank, const std::uint8_t* header) {
-  for (std::size_t i = 0; i < BANK_ENTRIES; ++i) {
-    bank.startOffsets[i] = ReadLE32(header + 4 * i);
-    bank.endOffsets[i] = ReadLE32(header + 4 * (BANK_ENTRIES + i));
-  }
+void PutLE32(std::uint8_t* to, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
+}
+
+// Fills the slot with a copy of `sample`. The slot keeps its old sample
+// unless the new one's buffer has been obtained.
+bool FillFromBytes(SampleBank& bank, std::uint16_t slot, std::span<const std::uint8_t> sample) {
+  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(sample.size());
+  if (!bytes) return false;
+  if (!sample.empty()) std::memcpy(bytes.get(), sample.data(), sample.size());
+  FillSlot(bank, slot, std::move(bytes), static_cast<std::uint32_t>(sample.size()));
+  return true;
+}
+
+// LOAD's end: the slot takes `sample` and the total follows.
+BankResult LoadIntoSlot(SampleBank& bank, std::uint16_t slot,
+                        std::span<const std::uint8_t> sample) {
+  if (!FillFromBytes(bank, slot, sample)) return BANK_NO_MEMORY;
+  bank.total = BankTotalSize(bank);
+  return BANK_OK;
 }
 
 // Opens the file named in the field and finds its length. The name is looked
@@ -32,84 +56,92 @@ bool OpenNamedFile(const NameField& field, platform::InputFile& file, std::uint6
   return file.Open(platform::ResolvePathIgnoringCase(name)) && file.Length(length);
 }
 
+// Reads the whole open file into a buffer from the bank's memory service.
+BankResult ReadIntoMemory(SampleBank& bank, const platform::InputFile& file, std::uint64_t length,
+                         std::unique_ptr<std::uint8_t[]>& contents) {
+  const std::size_t size = static_cast<std::size_t>(length);
+  contents = bank.allocate(size);
+  if (!contents) return BANK_NO_MEMORY;
+  if (file.ReadAt(0, contents.get(), size) != size) return BANK_READ_FAILED;
+  return BANK_OK;
+}
+
 bool NameMarksRawFile(const NameField& field) {
   return std::string_view(field.data(), NAME_FIELD_CHARS).find(".RAW") != std::string_view::npos;
 }
 
-void PutLE32(std::uint8_t* to, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) to[i] = static_cast<std::uint8_t>(value >> (8 * i));
-}
-
 }  // namespace
 
-BankResult BankLoadSample(SampleBank& bank, const NameField& field) {
-  const std::uint16_t k = bank.currentSlot;
-  // The menu file names the slot; one the bank does not have is never touched.
-  if (k >= BANK_SLOTS) return BANK_READ_FAILED;
-
-  platform::InputFile file;
-  std::uint64_t length = 0;
-  if (!OpenNamedFile(field, file, length)) return BANK_NOT_THERE;
-  if (length > BANK_DATA_LIMIT) return BANK_TOO_BIG;
-
-  std::uint64_t offset = 0;
-  std::uint32_t n = static_cast<std::uint32_t>(length);
-  if (NameMarksRawFile(field)) {
-    if (length == 0) return BANK_TOO_SMALL;
+BankFileEntry ReadBankFileEntry(std::span<const std::uint8_t> file, std::uint16_t entry) {
+  BankFileEntry result;
+  result.start = ReadLE32(file.data() + StartAt(entry));
+  result.end = ReadLE32(file.data() + EndAt(entry));
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - BANK_HEADER_BYTES);
+  if (result.start > dataSize || result.end > dataSize) {
+    result.state = BankEntryState::PAST_DATA_AREA;
+  } else if (result.start == result.end) {
+    result.state = BankEntryState::EMPTY_RANGE;
+  } else if (result.start > result.end) {
+    result.state = BankEntryState::START_AFTER_END;
   } else {
-    if (length < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
-    std::uint8_t header[BANK_HEADER_BYTES];
-    if (file.ReadAt(0, header, sizeof header) != sizeof header) return BANK_READ_FAILED;
-    ReadDirectory(bank, header);
-    const std::uint32_t s = bank.startOffsets[k];
-    const std::uint32_t e = bank.endOffsets[k];
-    const std::uint32_t dataSize = static_cast<std::uint32_t>(length - BANK_HEADER_BYTES);
-    if (!EntryUsable(s, e, dataSize)) {
-      bool ok = FillPlaceholder(bank, k);
-      bank.total = BankTotalSize(bank);
-      return ok ? BANK_OK : BANK_NO_MEMORY;
-    }
-    offset = BANK_HEADER_BYTES + static_cast<std::uint64_t>(s);
-    n = e - s;
+    result.state = BankEntryState::USABLE;
+    result.sample = file.subspan(BANK_HEADER_BYTES + result.start, result.end - result.start);
   }
-
-  // The slot keeps its old sample until the new one has arrived in full.
-  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(n);
-  if (!bytes) return BANK_NO_MEMORY;
-  if (file.ReadAt(offset, bytes.get(), n) != n) return BANK_READ_FAILED;
-  FillSlot(bank, k, std::move(bytes), n);
-  bank.total = BankTotalSize(bank);
-  return BANK_OK;
+  return result;
 }
 
-BankResult BankLoadAll(SampleBank& bank, const NameField& field) {
-  platform::InputFile file;
-  std::uint64_t length = 0;
-  if (!OpenNamedFile(field, file, length)) return BANK_NOT_THERE;
-  if (length > BANK_FILE_LIMIT) return BANK_TOO_BIG;
-  if (length < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
+void BuildBankDirectory(SampleBank& bank) {
+  bank.total = BankTotalSize(bank);
 
-  // The whole file in one piece; nothing in the bank changes until it is here.
-  const std::size_t size = static_cast<std::size_t>(length);
-  std::unique_ptr<std::uint8_t[]> contents = bank.allocate(size);
-  if (!contents) return BANK_NO_MEMORY;
-  if (file.ReadAt(0, contents.get(), size) != size) return BANK_READ_FAILED;
+  // Shared samples point at the range of their lowest-numbered slot; every
+  // other slot (empty ones and 69..255 included) gets its own range.
+  const std::array<std::uint16_t, BANK_SLOTS> first = BankFirstHolders(bank);
+  std::uint32_t offset = 0;
+  for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
+    const std::uint16_t d = i < BANK_SLOTS ? first[i] : i;
+    if (d == i) {
+      bank.startOffsets[i] = offset;
+      offset += bank.slots[i].length;
+      bank.endOffsets[i] = offset;
+    } else {
+      bank.startOffsets[i] = bank.startOffsets[d];
+      bank.endOffsets[i] = bank.endOffsets[d];
+    }
+  }
+}
 
-  ReadDirectory(bank, contents.get());
-  const std::uint8_t* data = contents.get() + BANK_HEADER_BYTES;
-  const std::uint32_t dataSize = static_cast<std::uint32_t>(size - BANK_HEADER_BYTES);
+std::vector<std::uint8_t> BuildBankFile(SampleBank& bank) {
+  BuildBankDirectory(bank);
+  std::vector<std::uint8_t> file(BANK_HEADER_BYTES + static_cast<std::size_t>(bank.total));
+  for (std::size_t i = 0; i < BANK_ENTRIES; ++i) {
+    PutLE32(file.data() + StartAt(i), bank.startOffsets[i]);
+    PutLE32(file.data() + EndAt(i), bank.endOffsets[i]);
+  }
+  // Each distinct non-empty sample once, in slot order: a slot whose range
+  // ends no further than what is already there is shared or empty.
+  std::uint32_t written = 0;
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
-    const std::uint32_t s = bank.startOffsets[i];
-    const std::uint32_t e = bank.endOffsets[i];
+    if (written < bank.endOffsets[i]) {
+      std::memcpy(file.data() + BANK_HEADER_BYTES + bank.startOffsets[i], bank.slots[i].data.get(),
+                  bank.slots[i].length);
+      written = bank.endOffsets[i];
+    }
+  }
+  return file;
+}
+
+BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> file) {
+  if (file.size() > BANK_FILE_LIMIT) return BANK_TOO_BIG;
+  if (file.size() < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
+
+  ReadDirectory(bank, file);
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const BankFileEntry entry = ReadBankFileEntry(file, i);
     bool ok = false;
-    if (EntryUsable(s, e, dataSize)) {
+    if (entry.state == BankEntryState::USABLE) {
+      // The old sample goes first: a shortage here leaves the slot empty.
       EmptySlot(bank, i);
-      std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(e - s);
-      if (bytes) {
-        std::memcpy(bytes.get(), data + s, e - s);
-        FillSlot(bank, i, std::move(bytes), e - s);
-        ok = true;
-      }
+      ok = FillFromBytes(bank, i, entry.sample);
     } else {
       ok = FillPlaceholder(bank, i);
     }
@@ -122,6 +154,62 @@ BankResult BankLoadAll(SampleBank& bank, const NameField& field) {
   return BANK_OK;
 }
 
+BankResult BankLoadEntryFromBytes(SampleBank& bank, std::uint16_t slot,
+                                  std::span<const std::uint8_t> file, std::uint16_t entry) {
+  // A slot or entry the bank does not have is never touched.
+  if (slot >= BANK_SLOTS || entry >= BANK_ENTRIES) return BANK_READ_FAILED;
+  if (file.size() > BANK_DATA_LIMIT) return BANK_TOO_BIG;
+  if (file.size() < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
+
+  ReadDirectory(bank, file);
+  const BankFileEntry found = ReadBankFileEntry(file, entry);
+  if (found.state != BankEntryState::USABLE) {
+    const bool ok = FillPlaceholder(bank, slot);
+    bank.total = BankTotalSize(bank);
+    return ok ? BANK_OK : BANK_NO_MEMORY;
+  }
+  return LoadIntoSlot(bank, slot, found.sample);
+}
+
+BankResult BankLoadRawFromBytes(SampleBank& bank, std::uint16_t slot,
+                                std::span<const std::uint8_t> sample) {
+  if (slot >= BANK_SLOTS) return BANK_READ_FAILED;
+  if (sample.size() > BANK_DATA_LIMIT) return BANK_TOO_BIG;
+  if (sample.empty()) return BANK_TOO_SMALL;
+  return LoadIntoSlot(bank, slot, sample);
+}
+
+BankResult BankLoadSample(SampleBank& bank, const NameField& field) {
+  const std::uint16_t k = bank.currentSlot;
+  if (k >= BANK_SLOTS) return BANK_READ_FAILED;
+
+  platform::InputFile file;
+  std::uint64_t length = 0;
+  if (!OpenNamedFile(field, file, length)) return BANK_NOT_THERE;
+  // The same limit as from memory, checked here so a huge file is never read.
+  if (length > BANK_DATA_LIMIT) return BANK_TOO_BIG;
+
+  std::unique_ptr<std::uint8_t[]> contents;
+  if (BankResult read = ReadIntoMemory(bank, file, length, contents); read != BANK_OK) return read;
+  const std::span<const std::uint8_t> bytes(contents.get(), static_cast<std::size_t>(length));
+  return NameMarksRawFile(field) ? BankLoadRawFromBytes(bank, k, bytes)
+                                 : BankLoadEntryFromBytes(bank, k, bytes, k);
+}
+
+BankResult BankLoadAll(SampleBank& bank, const NameField& field) {
+  platform::InputFile file;
+  std::uint64_t length = 0;
+  if (!OpenNamedFile(field, file, length)) return BANK_NOT_THERE;
+  // The same limits as from memory, checked here so that nothing is read
+  // (and nothing in the bank changes) for a file LOADALL refuses.
+  if (length > BANK_FILE_LIMIT) return BANK_TOO_BIG;
+  if (length < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
+
+  std::unique_ptr<std::uint8_t[]> contents;
+  if (BankResult read = ReadIntoMemory(bank, file, length, contents); read != BANK_OK) return read;
+  return BankLoadAllFromBytes(bank, std::span(contents.get(), static_cast<std::size_t>(length)));
+}
+
 BankResult BankSaveAll(SampleBank& bank, const NameField& field) {
   bank.total = BankTotalSize(bank);
   if (bank.total > BANK_DATA_LIMIT) return BANK_TOO_BIG;
@@ -131,37 +219,9 @@ BankResult BankSaveAll(SampleBank& bank, const NameField& field) {
   if (name.empty() || !writer.Create(platform::ResolvePathIgnoringCase(name))) {
     return BANK_CANNOT_CREATE;
   }
-
-  // Shared samples point at the range of their lowest-numbered slot; every
-  // other slot (empty ones and 69..255 included) gets its own range.
-  std::uint32_t offset = 0;
-  for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
-    std::uint16_t d = BankFindDuplicate(bank, i);
-    if (d == NO_DUPLICATE || d > i) {
-      bank.startOffsets[i] = offset;
-      offset += bank.slots[i].length;
-      bank.endOffsets[i] = offset;
-    } else {
-      bank.startOffsets[i] = bank.startOffsets[d];
-      bank.endOffsets[i] = bank.endOffsets[d];
-    }
-  }
-
-  std::uint8_t header[BANK_HEADER_BYTES];
-  for (std::size_t i = 0; i < BANK_ENTRIES; ++i) {
-    PutLE32(header + 4 * i, bank.startOffsets[i]);
-    PutLE32(header + 4 * (BANK_ENTRIES + i), bank.endOffsets[i]);
-  }
-  bool ok = writer.Write(header, sizeof header);
-  std::uint32_t written = 0;
-  for (std::uint16_t i = 0; i < BANK_SLOTS && ok; ++i) {
-    if (written < bank.endOffsets[i]) {
-      ok = writer.Write(bank.slots[i].data.get(), bank.slots[i].length);
-      written = bank.endOffsets[i];
-    }
-  }
+  const std::vector<std::uint8_t> file = BuildBankFile(bank);
   // A failed write or flush leaves any earlier file of that name as it was.
-  if (!ok || !writer.Commit()) return BANK_CANNOT_CREATE;
+  if (!writer.Write(file.data(), file.size()) || !writer.Commit()) return BANK_CANNOT_CREATE;
   return BANK_OK;
 }
 

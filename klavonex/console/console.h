@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace klavonex {
@@ -53,14 +54,34 @@ struct MouseState {
   std::uint16_t right = 0;   // 1 while the right button is down
 };
 
+// What ResetMouse found: whether the editor can run on this display at
+// all, and whether with a pointer or from the keyboard alone.
+enum class MouseSupport {
+  MOUSE,              // a pointing device is usable
+  KEYBOARD_ONLY,      // the screen works but reports no pointer: keys only
+  NOT_A_TERMINAL,     // standard input or output is not a terminal
+  UNUSABLE_TERMINAL,  // the terminal type is unknown or cannot show a screen
+};
+
+struct MouseCheck {
+  MouseSupport support = MouseSupport::MOUSE;
+  // The terminal type the display was looked up by (TERM), empty when none
+  // was set: the refusal message names it.
+  std::string terminalType;
+
+  bool Refused() const {
+    return support == MouseSupport::NOT_A_TERMINAL || support == MouseSupport::UNUSABLE_TERMINAL;
+  }
+};
+
 class Console {
  public:
   virtual ~Console() = default;
 
   // Makes the visible picture equal to the whole buffer.
   virtual void FlushScreen(const ScreenBuffer& screen) = 0;
-  // True when a pointing device is usable.
-  virtual bool ResetMouse() = 0;
+  // Finds out whether the display can be used and has a pointing device.
+  virtual MouseCheck ResetMouse() = 0;
   // Reads pointer cell and buttons into `mouse`. May wait briefly for input,
   // so polling loops never spin.
   virtual void PollMouse(MouseState& mouse) = 0;

@@ -28,7 +28,7 @@ class ScriptedConsole : public Console {
   void QueueKeysTypedAhead(const std::string& keys);
 
   void FlushScreen(const ScreenBuffer& screen) override;
-  bool ResetMouse() override { return mousePresent; }
+  MouseCheck ResetMouse() override { return {mouseSupport, terminalType}; }
   void PollMouse(MouseState& mouse) override;
   void ShowMouseCursor() override { ++pointerShown; }
   void HideMouseCursor() override { ++pointerHidden; }
@@ -44,7 +44,9 @@ class ScriptedConsole : public Console {
   bool InputLost() const override { return inputLost_; }
 
   // What the test reads back.
-  bool mousePresent = true;
+  // What ResetMouse reports, one value for each kind of display.
+  MouseSupport mouseSupport = MouseSupport::MOUSE;
+  std::string terminalType = "scripted";
   bool inTextMode = false;
   std::vector<ScreenBuffer> flushes;  // every flushed picture, in order
   std::vector<std::string> notices;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <string>
@@ -358,18 +359,36 @@ TerminalConsole::~TerminalConsole() {
   LeaveTextMode(*state_);
 }
 
-bool TerminalConsole::ResetMouse() {
+MouseCheck TerminalConsole::ResetMouse() {
   State& s = *state_;
   s.mouse = MouseState{};
   s.mouseQueue.clear();
-  if (s.screen != nullptr) return has_mouse();
-  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return false;
-  // Only the terminfo entry is read here; the screen is not touched.
+  MouseCheck check;
+  const char* type = std::getenv("TERM");
+  check.terminalType = type != nullptr ? type : "";
+  if (s.screen != nullptr) {
+    check.support = has_mouse() ? MouseSupport::MOUSE : MouseSupport::KEYBOARD_ONLY;
+    return check;
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    check.support = MouseSupport::NOT_A_TERMINAL;
+    return check;
+  }
+  // Only the terminfo entry is read here; the screen is not touched. An
+  // unknown type fails here; a known one without cursor addressing (such as
+  // "dumb") would start but could never show the boxes.
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return false;
-  bool reportsMouse = UsableString(tigetstr("kmous"));
+  if (check.terminalType.empty() || setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    check.support = MouseSupport::UNUSABLE_TERMINAL;
+    return check;
+  }
+  if (!UsableString(tigetstr("cup"))) {
+    check.support = MouseSupport::UNUSABLE_TERMINAL;
+  } else if (!UsableString(tigetstr("kmous"))) {
+    check.support = MouseSupport::KEYBOARD_ONLY;
+  }
   del_curterm(cur_term);
-  return reportsMouse;
+  return check;
 }
 
 bool TerminalConsole::EnterTextMode() {

@@ -25,9 +25,10 @@ class TerminalConsole : public Console {
   TerminalConsole& operator=(const TerminalConsole&) = delete;
 
   void FlushScreen(const ScreenBuffer& screen) override;
-  // True when standard input and output are a terminal whose terminfo entry
-  // supports mouse reporting. Works before EnterTextMode.
-  bool ResetMouse() override;
+  // MOUSE when standard input and output are a terminal whose terminfo
+  // entry can address the cursor and reports the mouse; KEYBOARD_ONLY when
+  // it only lacks the mouse. Works before EnterTextMode and draws nothing.
+  MouseCheck ResetMouse() override;
   void PollMouse(MouseState& mouse) override;
   void ShowMouseCursor() override;
   void HideMouseCursor() override;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <new>
 #include <optional>
+#include <string>
 
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/keyboard_commands.h"
@@ -19,6 +20,9 @@ constexpr char NO_DIRECTORY_MESSAGE[] = "ERROR - problem with getcwd command\n";
 constexpr char NO_MEMORY_MESSAGE[] = "\n\nSorry I require more memory to run\n";
 constexpr char NO_MOUSE_MESSAGE[] =
     "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n";
+constexpr char NOT_A_TERMINAL_REASON[] = "standard input or output is not a terminal\n";
+constexpr char KEYBOARD_ONLY_NOTICE[] =
+    "No mouse on this terminal: Tab and arrows move, Enter acts, Esc closes";
 constexpr char NO_START_BOX_MESSAGE[] =
     "ERROR - Menu file 'KLAVONEX.MNU' has no box 'start' that can be opened\n";
 constexpr char START_BOX[] = "start";
@@ -33,6 +37,20 @@ void Print(std::FILE* messages, const char* text) {
 std::optional<KeyPress> TakeWaitingKey(Console& console) {
   if (!console.KeyWaiting()) return std::nullopt;
   return ReadKeyPress(console);
+}
+
+// The editor refuses a display it cannot use with the message it has
+// always printed, then one line in plain words on why.
+void PrintRefusal(std::FILE* messages, const MouseCheck& check) {
+  Print(messages, NO_MOUSE_MESSAGE);
+  if (check.support == MouseSupport::NOT_A_TERMINAL) {
+    Print(messages, NOT_A_TERMINAL_REASON);
+  } else if (check.terminalType.empty()) {
+    Print(messages, "the terminal type is not set (TERM is empty)\n");
+  } else {
+    const std::string reason = "the terminal type '" + check.terminalType + "' cannot be used\n";
+    Print(messages, reason.c_str());
+  }
 }
 
 }  // namespace
@@ -121,8 +139,9 @@ bool RunEventLoop(Editor& editor) {
 int RunKlavonex(Console& console, std::FILE* messages) {
   std::unique_ptr<Editor> editor = StartUp(console, messages);
   if (!editor) return EXIT_FAILURE;
-  if (!console.ResetMouse()) {
-    Print(messages, NO_MOUSE_MESSAGE);
+  MouseCheck display = console.ResetMouse();
+  if (display.Refused()) {
+    PrintRefusal(messages, display);
     return EXIT_FAILURE;
   }
   const MenuLocation menu = LocateEditorMenu();
@@ -133,7 +152,17 @@ int RunKlavonex(Console& console, std::FILE* messages) {
     return EXIT_FAILURE;
   }
 
-  console.EnterTextMode();
+  if (!console.EnterTextMode()) {
+    display.support = MouseSupport::UNUSABLE_TERMINAL;
+    PrintRefusal(messages, display);
+    return EXIT_FAILURE;
+  }
+  // Without a pointer the editor is worked from the keyboard: it says so
+  // until the first key, which only takes the notice away.
+  if (display.support == MouseSupport::KEYBOARD_ONLY) {
+    console.ShowNotice(KEYBOARD_ONLY_NOTICE);
+    ReadKeyPress(console);
+  }
   const bool ran = RunEventLoop(*editor);
   console.RestoreVideo();
 

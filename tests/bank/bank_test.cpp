@@ -89,6 +89,32 @@ TEST_F(BankTest, FullOnlyWhenEverySlotIsFilled) {
   EXPECT_TRUE(BankIsFull(bank));
 }
 
+// The one-pass answer for all slots agrees with asking slot by slot, on
+// banks with samples shared by several slots, placeholders and empty slots.
+TEST_F(BankTest, FirstHoldersAgreeWithFindDuplicate) {
+  for (unsigned seed = 0; seed < 20; ++seed) {
+    BankReset(bank);
+    for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+      const unsigned kind = (i * 7 + seed * 3) % 6;
+      if (kind == 0) continue;  // empty
+      if (kind == 1) {
+        ASSERT_TRUE(FillPlaceholder(bank, i));
+      } else {
+        // Few distinct samples, so that many slots share one.
+        Fill(bank, i, Sample(5 + (i + seed) % 4, static_cast<std::uint8_t>((i * seed) % 3)));
+      }
+    }
+    const std::array<std::uint16_t, BANK_SLOTS> first = BankFirstHolders(bank);
+    std::uint32_t total = 0;
+    for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+      const std::uint16_t d = BankFindDuplicate(bank, i);
+      EXPECT_EQ(first[i], d != NO_DUPLICATE && d < i ? d : i) << "seed " << seed << " slot " << i;
+      if (d == NO_DUPLICATE || d > i) total += bank.slots[i].length;
+    }
+    EXPECT_EQ(BankTotalSize(bank), total) << "seed " << seed;
+  }
+}
+
 TEST_F(BankTest, PlaceholderWithoutMemoryLeavesTheSlotEmpty) {
   Fill(bank, 4, Sample(50, 1));
   bank.allocate = [](std::size_t) { return std::unique_ptr<std::uint8_t[]>(); };

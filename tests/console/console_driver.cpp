@@ -92,7 +92,7 @@ int main() {
   prctl(PR_SET_DUMPABLE, 0);
 
   klavonex::TerminalConsole console;
-  if (!console.ResetMouse()) {
+  if (console.ResetMouse().support != klavonex::MouseSupport::MOUSE) {
     std::printf("no mouse\n");
     return 1;
   }

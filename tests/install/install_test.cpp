@@ -87,7 +87,7 @@ int InstallTest::installStatus = -1;
 std::string InstallTest::installOutput;
 
 TEST_F(InstallTest, PutsEveryFileInItsPlace) {
-  const char* programs[] = {"bin/klavonex", "bin/tintra", "bin/veldrin"};
+  const char* programs[] = {"bin/klavonex", "bin/tintra", "bin/veldrin", "bin/klavonex-bank"};
   for (const char* program : programs) {
     SCOPED_TRACE(program);
     struct stat st;
@@ -112,7 +112,7 @@ TEST_F(InstallTest, PutsEveryFileInItsPlace) {
 }
 
 TEST_F(InstallTest, TheInstalledProgramsRun) {
-  for (const char* name : {"klavonex", "tintra", "veldrin"}) {
+  for (const char* name : {"klavonex", "tintra", "veldrin", "klavonex-bank"}) {
     SCOPED_TRACE(name);
     auto result = RunProcess({prefix + "/bin/" + name, "--version"}, emptyFolder.path());
     EXPECT_EQ(result.status, 0);

@@ -24,6 +24,7 @@ const Program PROGRAMS[] = {
     {"klavonex", KLAVONEX_BINARY, {"--check [FILE]", "--help", "--version", "klavonex.mnu(5)"}},
     {"tintra", TINTRA_BINARY, {"SOURCE.PCX DEST.PCX", "--help", "--version", "tintra(1)"}},
     {"veldrin", VELDRIN_BINARY, {"BATCH/MODEMRX.BAT", "--help", "--version", "veldrin(1)"}},
+    {"klavonex-bank", KLAVONEX_BANK_BINARY, {"MANIFEST", "--help", "--version"}},
 };
 
 TEST(StandardOptions, VersionPrintsTheProgramAndTheVersion) {

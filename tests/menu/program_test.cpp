@@ -8,7 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "klavonex/actions/keyboard_focus.h"
+#include "klavonex/menu/draw_box.h"
 #include "klavonex/menu/program.h"
 #include "tests/menu/editor_fixture.h"
 
@@ -74,6 +79,7 @@ TEST_F(ProgramTest, QuitEndsTheRunWithTheScreenGivenBack) {
   EXPECT_FALSE(console.inTextMode);
   EXPECT_EQ(console.flushes.size(), 2u);  // the first picture and the pressed entry
   EXPECT_EQ(Printed(), "");
+  EXPECT_TRUE(console.notices.empty()) << "a mouse user is told nothing new";
 }
 
 TEST_F(ProgramTest, RestoresTheStartDirectoryAtExit) {
@@ -113,17 +119,27 @@ TEST_F(ProgramTest, ReportsAStartDirectoryThatCannotBeRestored) {
 struct FailureCase {
   const char* name;
   const char* menu;  // null: no menu file
-  bool mouse;
+  MouseSupport display;
+  const char* terminalType;
   const char* printed;
   bool placesFollow;  // the places looked in for the menu follow the message
 };
 
+constexpr char REFUSED[] =
+    "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n";
+
 TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
   const FailureCase cases[] = {
-      {"no menu file", nullptr, true, "ERROR - Could not open menu file 'test.mnu'\n ", true},
-      {"too short", "BOX start\n", true, "", false},
-      {"no mouse", nullptr, false,
-       "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n", false},
+      {"no menu file", nullptr, MouseSupport::MOUSE, "xterm",
+       "ERROR - Could not open menu file 'test.mnu'\n ", true},
+      {"too short", "BOX start\n", MouseSupport::MOUSE, "xterm", "", false},
+      // The display is refused before the menu file is looked for.
+      {"not a terminal", nullptr, MouseSupport::NOT_A_TERMINAL, "xterm",
+       "standard input or output is not a terminal\n", false},
+      {"unusable terminal type", nullptr, MouseSupport::UNUSABLE_TERMINAL, "dumb",
+       "the terminal type 'dumb' cannot be used\n", false},
+      {"no terminal type", nullptr, MouseSupport::UNUSABLE_TERMINAL, "",
+       "the terminal type is not set (TERM is empty)\n", false},
   };
   for (const FailureCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -135,7 +151,8 @@ TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
     std::FILE* out = std::tmpfile();
     if (c.menu != nullptr) fresh.Write("KLAVONEX.MNU", c.menu);
     ScriptedConsole quiet;
-    quiet.mousePresent = c.mouse;
+    quiet.mouseSupport = c.display;
+    quiet.terminalType = c.terminalType;
     ASSERT_EQ(chdir(fresh.path().c_str()), 0);
     EXPECT_EQ(RunKlavonex(quiet, out), 1);
     if (dataHome != nullptr) {
@@ -148,7 +165,8 @@ TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
     std::rewind(out);
     std::string printed;
     for (int ch; (ch = std::fgetc(out)) != EOF;) printed += static_cast<char>(ch);
-    const std::string message = c.printed;
+    const bool refused = c.display != MouseSupport::MOUSE;
+    const std::string message = refused ? REFUSED + std::string(c.printed) : c.printed;
     EXPECT_EQ(printed.substr(0, message.size()), message);
     if (c.placesFollow) {
       EXPECT_EQ(printed.substr(message.size()),
@@ -163,6 +181,73 @@ TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
       EXPECT_EQ(printed, message);
     }
     std::fclose(out);
+  }
+}
+
+// A display that cannot show the screen after all refuses as one found so
+// at the start.
+class NoTextModeConsole : public ScriptedConsole {
+ public:
+  bool EnterTextMode() override { return false; }
+};
+
+TEST_F(ProgramTest, RefusesATerminalThatCannotEnterTextMode) {
+  dir.Write("KLAVONEX.MNU", QUIT_MENU);
+  NoTextModeConsole refusing;
+  refusing.terminalType = "vt52";
+  EXPECT_EQ(Run(refusing), 1);
+  EXPECT_EQ(Printed(), REFUSED + std::string("the terminal type 'vt52' cannot be used\n"));
+  EXPECT_TRUE(refusing.flushes.empty());
+}
+
+// Notes, for each notice, how many pictures had been flushed and whether
+// the screen was taken over.
+class NoticeOrderConsole : public ScriptedConsole {
+ public:
+  void ShowNotice(std::string_view text) override {
+    flushesBeforeNotice.push_back(flushes.size());
+    inTextModeAtNotice.push_back(inTextMode);
+    ScriptedConsole::ShowNotice(text);
+  }
+  std::vector<std::size_t> flushesBeforeNotice;
+  std::vector<bool> inTextModeAtNotice;
+};
+
+constexpr char KEYBOARD_ONLY_NOTICE[] =
+    "No mouse on this terminal: Tab and arrows move, Enter acts, Esc closes";
+
+// Without a pointer the editor starts all the same and says so on its own
+// screen; the first key only takes the notice away. Enter then presses
+// Quit, the first entry; a first key acted on would have moved the focus
+// (drawn from then on) and Enter would have opened the file box instead.
+TEST_F(ProgramTest, StartsKeyboardOnlyWithANoticeUntilTheFirstKey) {
+  dir.Write("KLAVONEX.MNU", QUIT_MENU);
+  const struct {
+    const char* name;
+    std::string firstKey;
+  } cases[] = {
+      {"Tab", "\t"},
+      {"Shift-Tab, a key without a character", std::string("\0\x0f", 2)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoticeOrderConsole keys;
+    keys.mouseSupport = MouseSupport::KEYBOARD_ONLY;
+    keys.QueueKeysTypedAhead(c.firstKey + "\r");
+    // What the polls of the loop and of the press find: no button, ever.
+    for (int i = 0; i < 3; ++i) keys.QueueMouse(0, 0, false, false);
+    EXPECT_EQ(Run(keys), 0);
+    EXPECT_EQ(Printed(), "");
+    ASSERT_EQ(keys.notices.size(), 1u);
+    EXPECT_EQ(keys.notices[0], KEYBOARD_ONLY_NOTICE);
+    EXPECT_TRUE(keys.inTextModeAtNotice[0]);
+    EXPECT_EQ(keys.flushesBeforeNotice[0], 0u) << "the notice comes before the first picture";
+    ASSERT_EQ(keys.flushes.size(), 2u);  // the start box, then Quit pressed
+    EXPECT_EQ(keys.flushes[1].Attribute(2, 1), PRESSED_ENTRY_ATTR);
+    for (std::size_t i = 0; i < keys.flushes[0].bytes.size(); i += 2) {
+      ASSERT_NE(keys.flushes[0].bytes[i + 1], FOCUS_ATTR) << "cell " << i / 2;
+    }
+    EXPECT_FALSE(keys.inTextMode);
   }
 }
 

@@ -1,0 +1,254 @@
+#include "klavonex/bankcli/bank_report.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace klavonex::banktool {
+namespace {
+
+// printf into a std::string; the messages are short, so one buffer does.
+__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
+  char text[256];
+  va_list args;
+  va_start(args, format);
+  const int length = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof text} - 1)));
+}
+
+std::uint64_t DataSize(std::uint64_t fileSize) {
+  return fileSize > BANK_HEADER_BYTES ? fileSize - BANK_HEADER_BYTES : 0;
+}
+
+}  // namespace
+
+std::uint32_t KbOf(std::uint64_t bytes) {
+  return static_cast<std::uint32_t>((bytes + 1023) / 1024);
+}
+
+const char* StatusWord(BankEntryState state) {
+  switch (state) {
+    case BankEntryState::USABLE:
+      return "ok";
+    case BankEntryState::EMPTY_RANGE:
+      return "placeholder";
+    case BankEntryState::START_AFTER_END:
+    case BankEntryState::PAST_DATA_AREA:
+      break;
+  }
+  return "bad-range";
+}
+
+std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
+  const std::uint64_t dataSize = DataSize(fileSize);
+  if (slot.state == BankEntryState::START_AFTER_END) {
+    return Format("start %u after end %u", slot.start, slot.end);
+  }
+  if (slot.state != BankEntryState::PAST_DATA_AREA) return "";
+  const bool startPast = slot.start > dataSize;
+  return Format("%s %u past the data area of %llu bytes", startPast ? "start" : "end",
+                startPast ? slot.start : slot.end, static_cast<unsigned long long>(dataSize));
+}
+
+BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
+                           BankFacts& facts) {
+  facts = BankFacts{};
+  facts.fileSize = file.size();
+  BankReset(bank);
+  const BankResult result = BankLoadAllFromBytes(bank, file);
+  if (result != BANK_OK) return result;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const BankFileEntry entry = ReadBankFileEntry(file, i);
+    SlotFacts& slot = facts.slots[i];
+    slot.slot = i;
+    slot.start = entry.start;
+    slot.end = entry.end;
+    slot.length = bank.slots[i].length;
+    slot.kb = KbOf(slot.length);
+    slot.sharedWith = BankFindDuplicate(bank, i);
+    slot.state = entry.state;
+  }
+  facts.total = bank.total;
+  return BANK_OK;
+}
+
+std::string ListText(const BankFacts& facts) {
+  std::string text = "slot      start        end  length   kb  shared  status\n";
+  text.reserve(80 * (BANK_SLOTS + 4));
+  char row[160];
+  for (const SlotFacts& s : facts.slots) {
+    char shared[8] = "-";
+    if (s.sharedWith != NO_DUPLICATE) std::snprintf(shared, sizeof shared, "%u", s.sharedWith);
+    std::snprintf(row, sizeof row, "%4u %10u %10u %7u %4u  %-6s  %s", s.slot, s.start, s.end,
+                  s.length, s.kb, shared, StatusWord(s.state));
+    text += row;
+    if (s.state == BankEntryState::START_AFTER_END || s.state == BankEntryState::PAST_DATA_AREA) {
+      text += ": " + BadRangeReason(s, facts.fileSize);
+    }
+    text += '\n';
+  }
+  std::snprintf(row, sizeof row, "total %u bytes (%u Kb)\nfile size %llu bytes\n", facts.total,
+                KbOf(facts.total), static_cast<unsigned long long>(facts.fileSize));
+  return text + row;
+}
+
+std::string ListJson(const BankFacts& facts) {
+  std::string json = "{\n  \"slots\": [\n";
+  json.reserve(160 * (BANK_SLOTS + 2));
+  char row[256];
+  for (const SlotFacts& s : facts.slots) {
+    const std::string shared = s.sharedWith == NO_DUPLICATE ? "null" : std::to_string(s.sharedWith);
+    std::snprintf(row, sizeof row,
+                  "    {\"slot\": %u, \"start\": %u, \"end\": %u, \"length\": %u, \"kb\": %u, "
+                  "\"shared_with\": %s, \"status\": \"%s\"",
+                  s.slot, s.start, s.end, s.length, s.kb, shared.c_str(), StatusWord(s.state));
+    json += row;
+    const std::string reason = BadRangeReason(s, facts.fileSize);
+    if (!reason.empty()) json += ", \"reason\": \"" + reason + "\"";
+    json += s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n";
+  }
+  std::snprintf(row, sizeof row, "  ],\n  \"total\": %u,\n  \"file_size\": %llu\n}\n", facts.total,
+                static_cast<unsigned long long>(facts.fileSize));
+  return json + row;
+}
+
+std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
+  const auto size = static_cast<unsigned long long>(fileSize);
+  switch (result) {
+    case BANK_TOO_SMALL:
+      return Format("%llu bytes, shorter than the 2048-byte directory of a bank file", size);
+    case BANK_TOO_BIG:
+      return Format("%llu bytes, more than the %u bytes the editor loads", size, BANK_FILE_LIMIT);
+    case BANK_NO_MEMORY:
+      return "out of memory";
+    default:
+      return BankResultName(result);
+  }
+}
+
+std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
+  std::vector<std::string> problems;
+  const std::unique_ptr<SampleBank> bank = std::make_unique<SampleBank>();
+  BankReset(*bank);
+  const BankResult loaded = BankLoadAllFromBytes(*bank, file);
+  if (loaded != BANK_OK) {
+    problems.push_back(SizeRefusal(loaded, file.size()));
+    return problems;
+  }
+  const std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - BANK_HEADER_BYTES);
+
+  // The slots SAVEALL would have written this from: an empty range is an
+  // empty slot, a bad range is reported and counts as empty.
+  std::array<BankFileEntry, BANK_SLOTS> entries;
+  std::uint32_t lastEnd = 0;
+  bool reported = false;  // later layout differences may follow from a reported one
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    entries[i] = ReadBankFileEntry(file, i);
+    const BankFileEntry& e = entries[i];
+    if (e.state == BankEntryState::START_AFTER_END) {
+      problems.push_back(Format("entry %u: range %u..%u starts after its end", i, e.start, e.end));
+    } else if (e.state == BankEntryState::PAST_DATA_AREA) {
+      problems.push_back(Format("entry %u: range %u..%u reaches past the data area of %u bytes", i,
+                                e.start, e.end, dataSize));
+    } else {
+      lastEnd = std::max(lastEnd, e.end);
+    }
+    if (e.state != BankEntryState::USABLE) EmptySlot(*bank, i);
+  }
+  reported = !problems.empty();
+
+  BuildBankDirectory(*bank);
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const BankFileEntry& e = entries[i];
+    const std::uint32_t wantStart = bank->startOffsets[i];
+    const std::uint32_t wantEnd = bank->endOffsets[i];
+    const bool bad = e.state == BankEntryState::START_AFTER_END ||
+                     e.state == BankEntryState::PAST_DATA_AREA;
+    if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
+    const std::uint16_t d = BankFindDuplicate(*bank, i);
+    std::uint16_t sharer = BANK_SLOTS;
+    for (std::uint16_t j = 0; j < i && e.state == BankEntryState::USABLE; ++j) {
+      if (entries[j].state == BankEntryState::USABLE && entries[j].start == e.start &&
+          entries[j].end == e.end) {
+        sharer = j;
+        break;
+      }
+    }
+    const bool sharesWithHolder = d < i && entries[d].start == e.start && entries[d].end == e.end;
+    if (d < i && !sharesWithHolder) {
+      problems.push_back(Format("entry %u: range %u..%u holds the same %u bytes as entry %u "
+                                "(%u..%u); SAVEALL stores identical samples once",
+                                i, e.start, e.end, e.end - e.start, d, entries[d].start,
+                                entries[d].end));
+    } else if (sharer < BANK_SLOTS) {
+      problems.push_back(Format("entry %u: range %u..%u is shared with entry %u; SAVEALL gives "
+                                "samples of 4 bytes or fewer a range of their own",
+                                i, e.start, e.end, sharer));
+    } else if (!reported) {
+      problems.push_back(Format("entry %u: range %u..%u, where SAVEALL puts this slot at %u..%u",
+                                i, e.start, e.end, wantStart, wantEnd));
+    } else {
+      continue;
+    }
+    reported = true;
+  }
+
+  // Entries 69..255 all point at the end of the data, as one empty range.
+  std::uint16_t firstOdd = BANK_ENTRIES;
+  int oddCount = 0;
+  for (std::uint16_t i = BANK_SLOTS; i < BANK_ENTRIES; ++i) {
+    const BankFileEntry e = ReadBankFileEntry(file, i);
+    if (e.start != bank->total || e.end != bank->total) {
+      if (firstOdd == BANK_ENTRIES) firstOdd = i;
+      ++oddCount;
+    }
+  }
+  if (oddCount > 0) {
+    const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
+    problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u (%d of entries "
+                              "69 to 255 differ)",
+                              firstOdd, e.start, e.end, bank->total, bank->total, oddCount));
+  }
+  if (dataSize > lastEnd) {
+    problems.push_back(Format("data area: %u bytes after the last range (%u..%u)",
+                              dataSize - lastEnd, lastEnd, dataSize));
+  }
+  if (bank->total > BANK_DATA_LIMIT) {
+    problems.push_back(Format("total: %u bytes, over the limit of %u bytes (758 Kb)", bank->total,
+                              BANK_DATA_LIMIT));
+  }
+  // Nothing above may miss a difference from what SAVEALL writes. With the
+  // same directory and a data area of `total` bytes the data are the same
+  // too: SAVEALL would write each sample where it was just read from.
+  if (problems.empty()) {
+    for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
+      const BankFileEntry e = ReadBankFileEntry(file, i);
+      if (e.start != bank->startOffsets[i] || e.end != bank->endOffsets[i]) {
+        problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u", i, e.start,
+                                  e.end, bank->startOffsets[i], bank->endOffsets[i]));
+        break;
+      }
+    }
+    if (problems.empty() && dataSize != bank->total) {
+      problems.push_back(Format("data area: %u bytes, where SAVEALL writes %u", dataSize, bank->total));
+    }
+  }
+  return problems;
+}
+
+std::vector<std::uint16_t> DifferingSlots(const SampleBank& a, const SampleBank& b) {
+  std::vector<std::uint16_t> slots;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    const SampleSlot& x = a.slots[i];
+    const SampleSlot& y = b.slots[i];
+    if (x.length != y.length || (x.length != 0 && std::memcmp(x.data.get(), y.data.get(), x.length) != 0)) {
+      slots.push_back(i);
+    }
+  }
+  return slots;
+}
+
+}  // namespace klavonex::banktool
