@@ -1,11 +1,13 @@
-// Menu files from anywhere: the input is taken as KLAVONEX.MNU. Every box it
-// defines is pushed onto the stack and the stack is drawn; then each open
+// Menu files from anywhere: the input is read as the menu script straight
+// from the fuzzer's buffer and checked as `klavonex --check` does. Every box
+// it defines is pushed onto the stack and the stack is drawn; then each open
 // box in turn is made the top box and pressed with the left and the right
-// button, on every cell of the screen for the box on top of the whole stack
-// and on its entries, corners and surroundings for the boxes below; a cell
-// is skipped only when presses on the same entry (or outside the box) have
-// already acted twice. The verbs run for real in a folder of a few files and a subfolder, so file
-// boxes list something and loads and saves find files.
+// button on its entries, corners and surroundings; a cell is skipped when
+// presses of the same kind (the same entry, outside the box, or nothing)
+// have already acted as often as they can act differently. The verbs run for
+// real in a folder of a few files and a subfolder, so file boxes list
+// something and loads and saves find files; the folder is built again only
+// after a menu that can save.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,12 +16,14 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "fuzz/scratch_directory.h"
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/console/scripted_console.h"
+#include "klavonex/menu/menu_check.h"
 #include "klavonex/menu/editor.h"
 #include "platform/files.h"
 
@@ -27,8 +31,7 @@ namespace {
 
 using namespace klavonex;
 
-// The scratch folder: the menu file at its root, the files the verbs work
-// on in files/work below it.
+// The scratch folder: the files the verbs work on in files/work below it.
 struct Scratch {
   std::string root;
   std::string files;
@@ -82,14 +85,34 @@ void RebuildWorkFolder(const Scratch& scratch) {
 
 // BACK and COPY on ".." climb one folder per press. A press acts only from
 // inside files/, so no listing reaches past the scratch folder and no save
-// lands outside it.
-void StayInside(const Scratch& scratch) {
+// lands outside it. Gives the folder the next press starts in.
+std::string StayInside(const Scratch& scratch) {
   char* here = getcwd(nullptr, 0);
   const std::size_t n = scratch.files.size();
   const bool inside = here != nullptr && std::strncmp(here, scratch.files.c_str(), n) == 0 &&
                       (here[n] == '/' || here[n] == '\0');
+  std::string folder = inside ? here : scratch.work;
   std::free(here);
   if (!inside && chdir(scratch.work.c_str()) != 0) std::abort();
+  return folder;
+}
+
+// What a repeated press reads differently: the selected name (COPY and its
+// DOUBLE line), the list's top and length (scrolling) and the folder. The
+// stack and the zones are put back after every press; the bank's slot and
+// total are only ever set again.
+struct PressState {
+  NameField fileName{};
+  std::uint16_t top = 0;
+  std::uint16_t count = 0;
+  std::string folder;
+
+  bool operator==(const PressState&) const = default;
+};
+
+PressState StateOf(const Editor& editor, std::string folder) {
+  return PressState{editor.browser.fileNameField, editor.browser.fileList.top,
+                    editor.browser.fileList.count, std::move(folder)};
 }
 
 // Keeps nothing of what it is shown, which keeps the presses fast, and
@@ -109,17 +132,23 @@ class FuzzConsole : public ScriptedConsole {
   unsigned keyIndex_ = 0;
 };
 
-std::string BoxName(const MenuScript& script, std::uint16_t index) {
-  std::string_view name;
-  if (ReadToken(script.Line(script.boxIndex[index]), 3, name) == 0) return {};
-  return std::string(name);
+// SAVEALL is the one verb that changes the files; any line holding the
+// word may perform it.
+bool MaySave(const MenuScript& script) {
+  for (std::uint16_t n = 0; n < script.lineCount; ++n) {
+    const Directive directive = script.DirectiveAt(n);
+    for (std::size_t i = 0; i < directive.tokens.size(); ++i) {
+      if (SameWord(directive.Token(i), "SAVEALL")) return true;
+    }
+  }
+  return false;
 }
 
 // What the click handler can do with a press: the entry zone it lands on,
 // its top box's OUTSIDE line for a left press outside that box, or nothing
 // but sound it. Presses of one kind act alike but for the state they find.
-constexpr int PRESS_IDLE = -1;
 constexpr int PRESS_OUTSIDE = ZONE_LIMIT;
+constexpr int PRESS_IDLE = ZONE_LIMIT + 1;
 
 int PressKind(const Editor& editor, const MouseState& press) {
   const EntryZones& zones = editor.zones;
@@ -137,29 +166,34 @@ int PressKind(const Editor& editor, const MouseState& press) {
 }
 
 // Presses of one kind and button after the first few add little but time:
-// a second press on a file row performs the DOUBLE line, a third repeats.
-constexpr int PRESSES_PER_KIND = 2;
+// a second left press on a file row performs the DOUBLE line, a third
+// repeats; a right press opens the same help box every time, and a press
+// that hits nothing does nothing at all.
+constexpr int PRESSES_PER_KIND[2] = {2, 1};  // left, right
 
-// The cells to press on box `slot` as the top box: every cell of the
-// screen, or its entries, its corners and the cells around them.
-std::vector<MouseState> CellsFor(const Editor& editor, std::uint16_t slot, bool everyCell) {
-  std::vector<MouseState> cells;
+// The cells to press on box `slot` as the top box: its entries (every cell
+// of each, for the box on top of the whole stack, so an entry hidden behind
+// an earlier one is found out; else their first and last cells), its
+// corners and the cells around them. Presses elsewhere on the screen act as
+// one of these do. `cells` is refilled.
+void CellsFor(const Editor& editor, std::uint16_t slot, bool everyEntryCell,
+              std::vector<MouseState>& cells) {
+  cells.clear();
   auto add = [&cells](int row, int column) {
     if (ScreenBuffer::OnScreen(row, column)) {
       cells.push_back(
           MouseState{static_cast<std::uint16_t>(column), static_cast<std::uint16_t>(row), 0, 0});
     }
   };
-  if (everyCell) {
-    for (int row = 0; row < SCREEN_ROWS; ++row) {
-      for (int column = 0; column < SCREEN_COLUMNS; ++column) add(row, column);
-    }
-    return cells;
-  }
   for (std::uint16_t z = 0; z < editor.zones.zoneCount; ++z) {
     const EntryZone& zone = editor.zones.entryZones[z];
-    add(zone.row, zone.column);
-    add(zone.row, zone.column + zone.width - 1);
+    const int last = zone.column + zone.width - 1;
+    if (everyEntryCell) {
+      for (int column = zone.column; column <= last; ++column) add(zone.row, column);
+    } else {
+      add(zone.row, zone.column);
+      add(zone.row, last);
+    }
   }
   const OpenBox& box = editor.stack.boxes[slot];
   const int left = box.column, top = box.row;
@@ -167,28 +201,31 @@ std::vector<MouseState> CellsFor(const Editor& editor, std::uint16_t slot, bool 
   for (int row : {top - 1, top, top + 1, bottom, bottom + 1}) {
     for (int column : {left - 1, left, left + 1, right, right + 1}) add(row, column);
   }
-  return cells;
 }
 
 // Presses the left and then the right button on each cell, every acting
 // press on the stack as it was built with box `slot` on top, and draws any
 // box a press opened.
 void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::uint16_t slot,
-              bool everyCell, const Scratch& scratch) {
+              bool everyEntryCell, const Scratch& scratch) {
   editor.stack = built;
   editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
   DrawBox(editor, slot);
   // What drawing the box recorded, to start each press from.
   const EntryZones zones = editor.zones;
   const OpenBox box = editor.stack.boxes[slot];
-  int pressed[2][PRESS_OUTSIDE + 1] = {};  // by button and kind
-  for (MouseState cell : CellsFor(editor, slot, everyCell)) {
+  int pressed[2][PRESS_IDLE + 1] = {};  // by button and kind
+  bool repeats[2][PRESS_IDLE + 1] = {};  // the last press of the kind changed nothing
+  static std::vector<MouseState> cells;
+  CellsFor(editor, slot, everyEntryCell, cells);
+  PressState before = StateOf(editor, StayInside(scratch));
+  for (MouseState cell : cells) {
     for (bool right : {false, true}) {
       MouseState press = cell;
       press.left = right ? 0 : 1;
       press.right = right ? 1 : 0;
       const int kind = PressKind(editor, press);
-      if (kind != PRESS_IDLE && pressed[right][kind]++ >= PRESSES_PER_KIND) continue;
+      if (repeats[right][kind] || pressed[right][kind]++ >= PRESSES_PER_KIND[right]) continue;
       editor.mouse = press;
       // The release that the click handler waits for after a left press.
       console.QueueMouse(press.row, press.column, false, false);
@@ -197,7 +234,9 @@ void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::
       while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
       if (kind == PRESS_IDLE) continue;
       if (editor.stack.depth > slot + 1) DrawBox(editor, editor.stack.depth - 1);
-      StayInside(scratch);
+      PressState after = StateOf(editor, StayInside(scratch));
+      repeats[right][kind] = after == before;
+      before = std::move(after);
       editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
       editor.stack.boxes[slot] = box;
       // A push or a failed one wrote the slot above.
@@ -207,12 +246,15 @@ void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::
   }
 }
 
-// The editor as start-up leaves it, with nothing loaded.
+// The editor as start-up leaves it, the script aside.
 void ResetEditor(Editor& editor) {
-  editor.script = MenuScript{};
-  editor.stack = BoxStack{};
-  editor.zones = EntryZones{};
-  editor.browser = FileBrowser{};
+  // Copies of fresh tables, not temporaries: these are large.
+  static const BoxStack freshStack{};
+  static const EntryZones freshZones{};
+  static const FileBrowser freshBrowser{};
+  editor.stack = freshStack;
+  editor.zones = freshZones;
+  editor.browser = freshBrowser;
   BankReset(editor.bank);
   editor.screen.Clear();
   editor.mouse = MouseState{};
@@ -224,26 +266,33 @@ void ResetEditor(Editor& editor) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Scratch& scratch = TheScratch();
-  if (chdir(scratch.root.c_str()) != 0) std::abort();
-  const std::string menu = scratch.root + "/" + MENU_FILE_NAME;
-  if (!platform::WriteFileAtomically(menu, data, size)) std::abort();
-  RebuildWorkFolder(scratch);
+  // Saves of the last input may have changed the files.
+  static bool filesChanged = true;
+  if (filesChanged) RebuildWorkFolder(scratch);
+  filesChanged = false;
 
-  // One editor for the whole run, reset for each input: a fresh one each
-  // time would cost more than the presses.
+  // One editor for the whole run, reset for each input that loads: a fresh
+  // one each time would cost more than the presses.
   static FuzzConsole console;
   static const auto editor = std::make_unique<Editor>(console);
   static const auto built = std::make_unique<BoxStack>();
+  if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MENU_LOADED) {
+    return 0;
+  }
+  // Without a BOX line there is nothing to open or press, and nothing for
+  // the checker but lines that belong to no box.
+  if (editor->script.boxCount == 0) return 0;
+  CheckMenuScript(editor->script);
   console.Restart();
   ResetEditor(*editor);
-  if (LoadMenuScript(editor->script, menu) != MENU_LOADED) return 0;
   if (chdir(scratch.work.c_str()) != 0) std::abort();
+  filesChanged = MaySave(editor->script);
 
   // Every box, pushed in file order; some fail to open, and the stack may
   // fill up. Where the engine waits for input the script does not hold, the
   // input ends, as a user would stop pressing.
   for (std::uint16_t i = 0; i < editor->script.boxCount; ++i) {
-    PushBox(*editor, BoxName(editor->script, i));
+    PushBox(*editor, editor->script.BoxName(i));
   }
   for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
   *built = editor->stack;

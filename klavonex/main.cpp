@@ -1,8 +1,11 @@
 // klavonex: the sound-bank editor. Reads KLAVONEX.MNU from the directory it
-// is started in, else the user's own or the installed one.
+// is started in, else the user's own or the installed one; `klavonex --check
+// [FILE]` checks a menu file instead.
 #include <cstdio>
+#include <cstring>
 
 #include "klavonex/console/terminal_console.h"
+#include "klavonex/menu/menu_check.h"
 #include "klavonex/menu/program.h"
 #include "platform/command_line.h"
 
@@ -28,6 +31,9 @@ constexpr char USAGE[] =
 int main(int argc, char** argv) {
   if (auto status = platform::AnswerStandardOption(argc, argv, "klavonex", USAGE, stdout)) {
     return *status;
+  }
+  if (argc > 1 && std::strcmp(argv[1], "--check") == 0) {
+    return klavonex::RunMenuCheck(argc > 2 ? argv[2] : nullptr, stdout, stderr);
   }
   klavonex::TerminalConsole console;
   return klavonex::RunKlavonex(console, stdout);

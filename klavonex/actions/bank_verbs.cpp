@@ -25,17 +25,21 @@ bool NothingSelected(const NameField& field) {
   return true;
 }
 
+// The message boxes of the menu file that loading and saving open.
+constexpr std::string_view LOAD_MESSAGE_BOXES[] = {"tobig", "notthere", "nomemory", "tosmall"};
+constexpr std::string_view SAVE_MESSAGE_BOXES[] = {"savetobig", "cannotcreate"};
+
 // The message box for a failed load; null where the failure shows nothing.
 const char* LoadMessageBox(BankResult result) {
   switch (result) {
     case BANK_TOO_BIG:
-      return "tobig";
+      return LOAD_MESSAGE_BOXES[0].data();
     case BANK_NOT_THERE:
-      return "notthere";
+      return LOAD_MESSAGE_BOXES[1].data();
     case BANK_NO_MEMORY:
-      return "nomemory";
+      return LOAD_MESSAGE_BOXES[2].data();
     case BANK_TOO_SMALL:
-      return "tosmall";
+      return LOAD_MESSAGE_BOXES[3].data();
     default:
       return nullptr;
   }
@@ -44,9 +48,9 @@ const char* LoadMessageBox(BankResult result) {
 const char* SaveMessageBox(BankResult result) {
   switch (result) {
     case BANK_TOO_BIG:
-      return "savetobig";
+      return SAVE_MESSAGE_BOXES[0].data();
     case BANK_CANNOT_CREATE:
-      return "cannotcreate";
+      return SAVE_MESSAGE_BOXES[1].data();
     default:
       return nullptr;
   }
@@ -83,9 +87,9 @@ void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
 
 std::span<const Verb> BankVerbs() {
   static constexpr Verb rows[] = {
-      {"LOAD", PerformLoad},
-      {"LOADALL", PerformLoadAll},
-      {"SAVEALL", PerformSaveAll},
+      {"LOAD", PerformLoad, VERB_NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
+      {"LOADALL", PerformLoadAll, VERB_NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
+      {"SAVEALL", PerformSaveAll, VERB_NO_ARGUMENTS, SAVE_MESSAGE_BOXES},
   };
   return rows;
 }

@@ -28,17 +28,24 @@ bool Outside(const OpenBox& box, const MouseState& press) {
 // A right press: the HELP line after the entry, behind any ACTION lines.
 void OpenHelp(Editor& editor, std::uint32_t line) {
   for (;; ++line) {
-    std::string_view text = editor.script.Line(line);
-    std::string_view keyword;
-    std::uint16_t pos = ReadToken(text, 0, keyword);
-    if (pos == 0) return;
-    if (SameWord(keyword, "HELP")) {
-      std::string_view name;
-      if (ReadToken(text, pos, name) != 0) PushBox(editor, name);
+    const Directive directive = editor.script.DirectiveAt(line);
+    if (directive.kind == DIRECTIVE_HELP) {
+      if (directive.ArgumentCount() > 0) PushBox(editor, directive.Argument(0));
       return;
     }
-    if (!SameWord(keyword, "ACTION")) return;
+    if (directive.kind != DIRECTIVE_ACTION) return;
   }
+}
+
+// The first IF condition of a pressed entry that is not met, or null.
+const MenuCondition* UnmetCondition(const Editor& editor, std::uint16_t conditions) {
+  const std::span<const MenuCondition> all = MenuConditions();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if ((conditions >> i & 1u) != 0 && all[i].met != nullptr && !all[i].met(editor)) {
+      return &all[i];
+    }
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -66,13 +73,15 @@ void HandleClick(Editor& editor) {
     editor.console.ClickSound();
     zone = FindZone(editor.zones, press);
     if (zone) {
-      std::string_view line = editor.script.Line(zone->line);
+      // The entry's text: its first token that begins with a single quote.
+      const Directive entry = editor.script.DirectiveAt(zone->line);
       std::string_view text;
-      std::uint16_t pos = 0;
-      do {
-        if ((pos = ReadToken(line, pos, text)) == 0) return;
-      } while (text[0] != '\'');
-      DrawText(editor, text, zone->column, zone->row, PRESSED_ENTRY_ATTR);
+      for (std::size_t i = 0;; ++i) {
+        text = entry.Token(i);
+        if (text.empty()) return;
+        if (text[0] == '\'') break;
+      }
+      DrawText(CanvasOf(editor), text, zone->column, zone->row, PRESSED_ENTRY_ATTR);
       stack.Top().clickColumn = zone->column;
       stack.Top().clickRow = zone->row;
       action = zone->line + 1u;
@@ -99,24 +108,21 @@ void HandleClick(Editor& editor) {
   }
   if (!action) return;
 
-  std::string_view line = editor.script.Line(*action);
-  std::string_view keyword;
-  std::uint16_t pos = ReadToken(line, 0, keyword);
-  if (pos == 0) return;
+  const Directive directive = editor.script.DirectiveAt(*action);
+  if (directive.kind == DIRECTIVE_NONE) return;
   if (!leftPress) {
     OpenHelp(editor, *action);
     return;
   }
-  if (zone && zone->needsFullBank == 1 && !BankIsFull(editor.bank)) {
-    PushBox(editor, "errorfull");
-    return;
+  if (zone) {
+    if (const MenuCondition* unmet = UnmetCondition(editor, zone->conditions)) {
+      PushBox(editor, unmet->box);
+      return;
+    }
   }
-  if (!SameWord(keyword, "OUTSIDE") && !SameWord(keyword, "ACTION")) return;
-  std::string_view word;
-  if ((pos = ReadToken(line, pos, word)) == 0) return;
-  if (const Verb* verb = TheVerbTable().Find(word)) {
-    verb->perform(editor, static_cast<std::uint16_t>(*action), pos);
-  }
+  // Either word is taken on either kind of line.
+  if (directive.kind != DIRECTIVE_OUTSIDE && directive.kind != DIRECTIVE_ACTION) return;
+  PerformVerb(editor, directive);
 }
 
 }  // namespace klavonex

@@ -13,12 +13,9 @@ namespace {
 void PerformDoubleLine(Editor& editor) {
   const std::int32_t doubleLine = editor.stack.Top().doubleLine;
   if (doubleLine < 0) return;
-  const auto line = static_cast<std::uint16_t>(doubleLine);
-  std::uint16_t pos = 0;
-  std::string_view skipped, word;
-  if (!ReadArgument(editor, line, pos, skipped) || !ReadArgument(editor, line, pos, word)) return;
-  if (SameWord(word, "COPY")) return;
-  if (const Verb* verb = TheVerbTable().Find(word)) verb->perform(editor, line, pos);
+  const Directive line = editor.script.DirectiveAt(static_cast<std::uint32_t>(doubleLine));
+  if (SameWord(line.Argument(0), "COPY")) return;
+  PerformVerb(editor, line);
 }
 
 // COPY n: the list row n of the visible rows.
@@ -97,8 +94,16 @@ void Down(Editor& editor, std::uint16_t line, std::uint16_t position) {
 }
 
 constexpr Verb ENTRY_VERBS[] = {
-    {"COPY", Copy}, {"QUIT", Quit},     {"CLOSE", Close},   {"OPEN", Open}, {"BACK", Back},
-    {"TOP", Top},   {"BOTTOM", Bottom}, {"MIDDLE", Middle}, {"UP", Up},     {"DOWN", Down},
+    {"COPY", Copy, VERB_NUMBER},
+    {"QUIT", Quit},
+    {"CLOSE", Close},
+    {"OPEN", Open, VERB_BOX_AND_NUMBER},
+    {"BACK", Back},
+    {"TOP", Top},
+    {"BOTTOM", Bottom},
+    {"MIDDLE", Middle},
+    {"UP", Up, VERB_NUMBER},
+    {"DOWN", Down, VERB_NUMBER},
 };
 
 }  // namespace

@@ -26,27 +26,19 @@ void Press(Editor& editor, std::uint16_t row, std::uint16_t column, bool right) 
 bool TopIsFileBox(const Editor& editor) {
   const OpenBox& top = editor.stack.Top();
   for (std::uint32_t line = top.defLine + 1u; line <= top.lastLine; ++line) {
-    std::string_view keyword;
-    if (ReadToken(editor.script.Line(line), 0, keyword) != 0 && SameWord(keyword, "DIRECTORY")) {
-      return true;
-    }
+    if (editor.script.DirectiveAt(line).kind == DIRECTIVE_DIRECTORY) return true;
   }
   return false;
 }
 
 // The visible list row an entry picks (its action is COPY n), or none.
 std::optional<std::uint16_t> ListRowOf(const Editor& editor, const EntryZone& zone) {
-  const auto line = static_cast<std::uint16_t>(zone.line + 1);
-  std::uint16_t position = 0;
-  std::string_view keyword, verb;
-  std::uint16_t row = 0;
-  if (!ReadArgument(editor, line, position, keyword) ||
-      !(SameWord(keyword, "ACTION") || SameWord(keyword, "OUTSIDE")) ||
-      !ReadArgument(editor, line, position, verb) || !SameWord(verb, "COPY") ||
-      !ReadNumberArgument(editor, line, position, row)) {
+  const Directive action = editor.script.DirectiveAt(zone.line + 1u);
+  if ((action.kind != DIRECTIVE_ACTION && action.kind != DIRECTIVE_OUTSIDE) ||
+      !SameWord(action.Argument(0), "COPY") || action.ArgumentCount() < 2) {
     return std::nullopt;
   }
-  return row;
+  return static_cast<std::uint16_t>(ParseNumber(action.Argument(1)));
 }
 
 void MoveFocus(Editor& editor, std::uint16_t zone) {

@@ -22,11 +22,21 @@ const VerbTable& TheVerbTable() {
   return table;
 }
 
+void PerformVerb(Editor& editor, const Directive& line) {
+  // Token 0 is the ACTION or OUTSIDE word, token 1 the verb.
+  constexpr std::uint16_t FIRST_ARGUMENT = 2;
+  const std::string_view word = line.Argument(0);
+  if (word.empty()) return;
+  if (const Verb* verb = TheVerbTable().Find(word)) {
+    verb->perform(editor, line.line, FIRST_ARGUMENT);
+  }
+}
+
 bool ReadArgument(const Editor& editor, std::uint16_t line, std::uint16_t& position,
                   std::string_view& argument) {
-  std::uint16_t next = ReadToken(editor.script.Line(line), position, argument);
-  if (next == 0) return false;
-  position = next;
+  argument = editor.script.DirectiveAt(line).Token(position);
+  if (argument.empty()) return false;
+  ++position;
   return true;
 }
 

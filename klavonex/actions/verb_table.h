@@ -2,8 +2,9 @@
 //
 // The VerbTable is gathered from groups, each kept with the verbs it holds,
 // so a new verb is one row in its group and the click handler never changes.
-// A verb function gets the editor, the action line and the position just
-// after the verb word, from where it reads its own arguments.
+// A verb function gets the editor, the action line and the index of the
+// line's token just after the verb word, from where it reads its own
+// arguments.
 #pragma once
 
 #include <cstdint>
@@ -14,12 +15,23 @@
 namespace klavonex {
 
 struct Editor;
+struct Directive;
 
 using VerbFunction = void (*)(Editor& editor, std::uint16_t line, std::uint16_t position);
+
+// What a verb reads after its word, for the menu checker.
+enum VerbArguments : std::uint8_t {
+  VERB_NO_ARGUMENTS,
+  VERB_NUMBER,          // COPY, UP, DOWN
+  VERB_BOX_AND_NUMBER,  // OPEN name [slot]
+};
 
 struct Verb {
   std::string_view word;  // matched without regard to letter case
   VerbFunction perform;
+  VerbArguments arguments = VERB_NO_ARGUMENTS;
+  // The message boxes the verb may open by their fixed names.
+  std::span<const std::string_view> messageBoxes = {};
 };
 
 // The groups.
@@ -41,8 +53,12 @@ class VerbTable {
 // The one table, built from the groups on first use.
 const VerbTable& TheVerbTable();
 
-// Reads the next argument of action line `line` from `position` on and moves
-// `position` past it. False when there is none.
+// Performs the verb of an ACTION or OUTSIDE line (its second token) with
+// the arguments after it; a word that is no verb does nothing.
+void PerformVerb(Editor& editor, const Directive& line);
+
+// Reads token `position` of action line `line` and moves `position` past
+// it. False when there is none.
 bool ReadArgument(const Editor& editor, std::uint16_t line, std::uint16_t& position,
                   std::string_view& argument);
 // The same for a number, taken as 16 bits unsigned: a negative number acts

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "klavonex/menu/menu_script.h"
@@ -12,6 +13,7 @@
 namespace klavonex {
 
 struct Editor;
+struct FileBrowser;
 
 constexpr std::uint16_t STACK_SLOTS = 256;
 
@@ -46,6 +48,38 @@ struct BoxStack {
 // The index into boxIndex of the last definition named `name` (letter case
 // ignored), or -1.
 int FindBox(const MenuScript& script, std::string_view name);
+
+enum LayoutResult : std::uint8_t {
+  LAYOUT_OK,
+  LAYOUT_MALFORMED_LINE,  // a line misses an argument or its text
+  LAYOUT_EMPTY,           // no row or no content width
+  LAYOUT_TOO_BIG,         // wider than the screen or higher
+};
+
+// A definition laid out: the box's size and place on the screen.
+struct BoxLayout {
+  LayoutResult result = LAYOUT_OK;
+  std::uint16_t lastLine = 0;      // the definition's last line (LAYOUT_OK, _EMPTY, _TOO_BIG)
+  std::uint16_t malformedLine = 0; // the line the scan stopped at (LAYOUT_MALFORMED_LINE)
+  bool autoClose = false;          // an AUTOCLOSE line came before the scan ended
+  long rows = 0;                   // flowed rows of the contents
+  long contentWidth = 0;           // of the widest flowed row
+  // Outer size and corner; wide and signed, as the file may ask for anything.
+  long width = 0;
+  long height = 0;
+  long column = 0;
+  long row = 0;
+};
+
+// Lays out the definition whose BOX line is `defLine`. POSITION OLD starts
+// from the entry clicked in `below` (null: the box opens in slot 0). Each
+// DIRECTORY line lists into `browser` as the scan reaches it; with null the
+// layout lists nothing, for a look at the file alone.
+BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenBox* below,
+                    FileBrowser* browser);
+
+// The message shown for a box too big for the screen: its width and height.
+std::string BoxSizeNotice(const BoxLayout& layout);
 
 // Lays the definition named `name` out into slot `slot`; never changes the
 // depth. False when there is no such box, a line of it is malformed, it has

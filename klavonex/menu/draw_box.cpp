@@ -20,27 +20,6 @@ constexpr std::uint8_t DIRECTORY_FOREGROUND = 4;  // red: directory and drive ro
 constexpr int NAME_CELLS = 12;
 constexpr int SIZE_CELLS = 10;
 
-// Characters of a field code, its '{' included; 0 for a letter that is no code.
-std::size_t FieldCodeLength(char code) {
-  switch (code) {
-    case 'A':
-      return 5;
-    case 'B':
-    case 'F':
-    case 'R':
-      return 4;
-    case 'N':
-    case 'S':
-      return 3;
-    case 'C':
-    case 'T':
-    case 'P':
-      return 2;
-    default:
-      return 0;
-  }
-}
-
 // The value of a character taken as a decimal digit (its code minus '0').
 int DigitValue(char c) {
   return static_cast<unsigned char>(c) - '0';
@@ -59,7 +38,7 @@ bool PaletteAttribute(const BoxPalette& palette, char name, std::uint8_t& attrib
     case 'T':
       attribute = palette.titleAttr;
       return true;
-    case 'N':
+    case FIELD_LIST_NAME:
       attribute = palette.textAttr;
       return true;
     case 'B':
@@ -108,70 +87,51 @@ struct Flow {
   int c0;  // first inner column
   int r0;  // first inner row
   int innerWidth;
-  int t = 0;  // row offset
-  int o = 0;  // column offset on the current row
+  RowFlow rows{};  // row and column offsets from (r0, c0)
 };
 
 void RecordZone(EntryZones& zones, int row, int column, std::uint16_t width, std::uint16_t line,
-                std::uint16_t needsFull) {
+                std::uint16_t conditions) {
   if (zones.zoneCount >= ZONE_LIMIT) return;
   EntryZone& zone = zones.entryZones[zones.zoneCount++];
   zone.row = static_cast<std::uint16_t>(row);
   zone.column = static_cast<std::uint16_t>(column);
   zone.width = width;
   zone.line = line;
-  zone.needsFullBank = needsFull;
+  zone.conditions = conditions;
 }
 
 // The placement of a TEXT or ENTRY line; false when a token is missing.
-bool PlaceText(Editor& editor, std::string_view line, std::uint16_t pos, Flow& flow,
-               std::uint8_t attribute, bool isEntry, std::uint16_t lineNumber,
-               std::uint16_t needsFull) {
-  std::string_view token;
-  if ((pos = ReadToken(line, pos, token)) == 0) return false;
-
-  if (SameWord(token, "AT")) {
-    std::string_view x, next, text;
-    if ((pos = ReadToken(line, pos, x)) == 0) return false;
-    if ((pos = ReadToken(line, pos, next)) == 0) return false;
-    int row = flow.r0 + flow.t - 1;  // the row of the last flowed item
-    if (!next.empty() && next[0] == '\'') {
-      text = next;
+bool PlaceText(Editor& editor, const Directive& directive, Flow& flow, std::uint8_t attribute,
+               bool isEntry, std::uint16_t conditions) {
+  Placement placement;
+  if (!ReadPlacement(directive, placement)) return false;
+  const std::string_view text = placement.text;
+  const int width = TextWidth(text);
+  int row, column;
+  if (placement.IsAt()) {
+    // AT x alone goes on the row of the last flowed item.
+    row = placement.kind == PLACE_AT_ROW
+              ? flow.r0 + static_cast<int>(ParseNumber(placement.y))
+              : flow.r0 + static_cast<int>(flow.rows.row) - 1;
+    column = flow.c0 + static_cast<int>(ParseNumber(placement.x));
+  } else {
+    row = flow.r0 + static_cast<int>(flow.rows.Place(placement));
+    const int used = static_cast<int>(flow.rows.column);
+    if (placement.Flows()) {
+      column = flow.c0 + used;
     } else {
-      if (ReadToken(line, pos, text) == 0) return false;
-      row = flow.r0 + static_cast<int>(ParseNumber(next));
+      column = placement.Centred() ? flow.c0 + used + (flow.innerWidth - used - width) / 2
+                                   : flow.c0 + flow.innerWidth - width;
+      flow.rows.column = 0;
     }
-    int column = flow.c0 + static_cast<int>(ParseNumber(x));
-    if (isEntry) RecordZone(editor.zones, row, column, TextWidth(text), lineNumber, needsFull);
-    DrawText(editor, text, column, row, attribute);
-    return true;
   }
-
-  if (SameWord(token, "ADD")) {
-    if (flow.o != 0) --flow.t;
-    if ((pos = ReadToken(line, pos, token)) == 0) return false;
-  } else {
-    flow.o = 0;
+  if (isEntry) {
+    RecordZone(editor.zones, row, column, static_cast<std::uint16_t>(width), directive.line,
+               conditions);
   }
-  const int row = flow.r0 + flow.t;
-  ++flow.t;
-
-  std::string_view text = token;
-  int column;
-  bool flowsOn = false;
-  if (SameWord(token, "CENTER") || SameWord(token, "RIGHT")) {
-    if (ReadToken(line, pos, text) == 0) return false;
-    int width = TextWidth(text);
-    column = SameWord(token, "CENTER") ? flow.c0 + flow.o + (flow.innerWidth - flow.o - width) / 2
-                                       : flow.c0 + flow.innerWidth - width;
-    flow.o = 0;
-  } else {
-    column = flow.c0 + flow.o;
-    flowsOn = true;
-  }
-  if (isEntry) RecordZone(editor.zones, row, column, TextWidth(text), lineNumber, needsFull);
-  int reached = DrawText(editor, text, column, row, attribute);
-  if (flowsOn) flow.o = reached - flow.c0;
+  const int reached = DrawText(CanvasOf(editor), text, column, row, attribute);
+  if (placement.Flows()) flow.rows.column = reached - flow.c0;
   return true;
 }
 
@@ -183,7 +143,7 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
   EntryZones& zones = editor.zones;
   ScreenBuffer& screen = editor.screen;
   zones.zoneCount = 0;
-  zones.pendingNeedsFull = 0;
+  zones.pendingConditions = 0;
   box.outsideLine = -1;
   box.doubleLine = -1;
   zones.palette = index + 1 >= editor.stack.depth ? TOP_BOX_PALETTE : LOWER_BOX_PALETTE;
@@ -209,62 +169,67 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
 
   Flow flow{x + 1, y + 1, width - 2};
   for (std::uint32_t number = box.defLine + 1u; number <= box.lastLine; ++number) {
-    std::string_view line = editor.script.Line(number);
-    std::string_view keyword;
-    std::uint16_t pos = ReadToken(line, 0, keyword);
-    if (pos == 0 || SameWord(keyword, "BOX")) return true;
-    const auto lineNumber = static_cast<std::uint16_t>(number);
-
-    if (SameWord(keyword, "IF")) {
-      std::string_view word;
-      if (ReadToken(line, pos, word) != 0 && SameWord(word, "FULL")) zones.pendingNeedsFull = 1;
-    } else if (SameWord(keyword, "BLANK")) {
-      std::string_view count;
-      if (ReadToken(line, pos, count) == 0) {
-        ++flow.t;
-        flow.o = 0;
-      } else if (long n = ParseNumber(count); n > 0) {
-        if (flow.o == 0) ++flow.t;
-        flow.o += static_cast<int>(n);
+    const Directive directive = editor.script.DirectiveAt(number);
+    switch (directive.kind) {
+      case DIRECTIVE_NONE:
+      case DIRECTIVE_BOX:
+        return true;
+      case DIRECTIVE_IF:
+        zones.pendingConditions |= ConditionBit(directive.Argument(0));
+        break;
+      case DIRECTIVE_BLANK:
+        flow.rows.Blank(directive);
+        break;
+      case DIRECTIVE_LINE: {
+        const int row = flow.r0 + static_cast<int>(flow.rows.row);
+        screen.Put(row, x, SEPARATOR_LEFT, palette.frameAttr);
+        screen.Put(row, right, SEPARATOR_RIGHT, palette.frameAttr);
+        for (int c = x + 1; c < right; ++c) screen.Put(row, c, FRAME_HORIZONTAL, palette.frameAttr);
+        flow.rows.WholeRow();
+        break;
       }
-    } else if (SameWord(keyword, "LINE")) {
-      const int row = flow.r0 + flow.t;
-      screen.Put(row, x, SEPARATOR_LEFT, palette.frameAttr);
-      screen.Put(row, right, SEPARATOR_RIGHT, palette.frameAttr);
-      for (int c = x + 1; c < right; ++c) screen.Put(row, c, FRAME_HORIZONTAL, palette.frameAttr);
-      ++flow.t;
-      flow.o = 0;
-    } else if (SameWord(keyword, "TITLE")) {
-      std::string_view text;
-      if (ReadToken(line, pos, text) == 0) return false;
-      const int row = flow.r0 + flow.t;
-      for (int c = 0; c < flow.innerWidth; ++c)
-        screen.Put(row, flow.c0 + c, ' ', palette.titleAttr);
-      DrawText(editor, text, flow.c0 + (flow.innerWidth - TextWidth(text)) / 2, row,
-               palette.titleAttr);
-      ++flow.t;
-      flow.o = 0;
-    } else if (SameWord(keyword, "OUTSIDE")) {
-      box.outsideLine = lineNumber;
-    } else if (SameWord(keyword, "DOUBLE")) {
-      box.doubleLine = lineNumber;
-    } else if (SameWord(keyword, "TEXT")) {
-      if (!PlaceText(editor, line, pos, flow, palette.textAttr, false, lineNumber, 0)) return false;
-    } else if (SameWord(keyword, "ENTRY")) {
-      std::uint16_t needsFull = zones.pendingNeedsFull;
-      zones.pendingNeedsFull = 0;
-      if (!PlaceText(editor, line, pos, flow, palette.entryAttr, true, lineNumber, needsFull)) {
-        return false;
+      case DIRECTIVE_TITLE: {
+        const std::string_view text = directive.Argument(0);
+        if (text.empty()) return false;
+        const int row = flow.r0 + static_cast<int>(flow.rows.row);
+        for (int c = 0; c < flow.innerWidth; ++c)
+          screen.Put(row, flow.c0 + c, ' ', palette.titleAttr);
+        DrawText(CanvasOf(editor), text, flow.c0 + (flow.innerWidth - TextWidth(text)) / 2, row,
+                 palette.titleAttr);
+        flow.rows.WholeRow();
+        break;
       }
+      case DIRECTIVE_OUTSIDE:
+        box.outsideLine = directive.line;
+        break;
+      case DIRECTIVE_DOUBLE:
+        box.doubleLine = directive.line;
+        break;
+      case DIRECTIVE_TEXT:
+        if (!PlaceText(editor, directive, flow, palette.textAttr, false, 0)) return false;
+        break;
+      case DIRECTIVE_ENTRY: {
+        const std::uint16_t conditions = zones.pendingConditions;
+        zones.pendingConditions = 0;
+        if (!PlaceText(editor, directive, flow, palette.entryAttr, true, conditions)) return false;
+        break;
+      }
+      default:
+        break;
     }
   }
   return true;
 }
 
-int DrawText(Editor& editor, std::string_view text, int column, int row, std::uint8_t attribute) {
-  ScreenBuffer& screen = editor.screen;
-  const BoxPalette& palette = editor.zones.palette;
-  const FileBrowser& browser = editor.browser;
+TextCanvas CanvasOf(Editor& editor) {
+  return TextCanvas{editor.screen, editor.zones.palette, editor.browser, editor.bank};
+}
+
+int DrawText(const TextCanvas& canvas, std::string_view text, int column, int row,
+             std::uint8_t attribute) {
+  ScreenBuffer& screen = canvas.screen;
+  const BoxPalette& palette = canvas.palette;
+  FileBrowser& browser = canvas.browser;
   char buffer[32];
 
   for (std::size_t i = 1; i < text.size();) {
@@ -276,33 +241,34 @@ int DrawText(Editor& editor, std::string_view text, int column, int row, std::ui
       continue;
     }
     if (i + 1 >= text.size()) break;
-    const char code = text[i + 1];
-    const std::size_t length = FieldCodeLength(code);
-    if (length == 0) {
+    const FieldCode* code = FindFieldCode(text[i + 1]);
+    if (code == nullptr) {
       ++i;  // not a code: only the '{' is dropped
       continue;
     }
+    const std::size_t length = code->chars;
     // A code cut short by the closing quote or the token's end ends the text.
     std::string_view arguments = text.substr(i + 2, length - 2);
     if (i + length > text.size() || arguments.find('\'') != std::string_view::npos) break;
     i += length;
 
-    switch (code) {
-      case 'A': {
+    switch (code->kind) {
+      case FIELD_CHARACTER: {
         auto character =
             static_cast<std::uint8_t>(100 * DigitValue(arguments[0]) +
                                       10 * DigitValue(arguments[1]) + DigitValue(arguments[2]));
         screen.Put(row, column++, character, attribute);
         break;
       }
-      case 'B':
-      case 'F':
-        attribute = ChangeColour(attribute, palette, code == 'B', arguments[0], arguments[1]);
+      case FIELD_BACKGROUND:
+      case FIELD_FOREGROUND:
+        attribute = ChangeColour(attribute, palette, code->kind == FIELD_BACKGROUND, arguments[0],
+                                 arguments[1]);
         break;
-      case 'C':
+      case FIELD_FILE_NAME:
         column = PutText(screen, row, column, browser.fileNameField.data(), NAME_CELLS, attribute);
         break;
-      case 'N':
+      case FIELD_LIST_NAME:
         if (const FileListEntry* entry = ListRow(browser.fileList, arguments[0])) {
           auto shown = entry->kind == KIND_FILE
                            ? attribute
@@ -312,7 +278,7 @@ int DrawText(Editor& editor, std::string_view text, int column, int row, std::ui
           column = KeepCharacters(screen, row, column, NAME_CELLS, attribute);
         }
         break;
-      case 'S': {
+      case FIELD_LIST_SIZE: {
         const FileListEntry* entry = ListRow(browser.fileList, arguments[0]);
         if (entry != nullptr && entry->kind == KIND_FILE) {
           std::snprintf(buffer, sizeof buffer, "%7lu Kb", Kilobytes(entry->size));
@@ -322,16 +288,16 @@ int DrawText(Editor& editor, std::string_view text, int column, int row, std::ui
         }
         break;
       }
-      case 'R': {
+      case FIELD_SLOT_SIZE: {
         auto slot =
             static_cast<std::uint8_t>(10 * DigitValue(arguments[0]) + DigitValue(arguments[1]));
         int n = std::snprintf(buffer, sizeof buffer, "%lu Kb",
-                              Kilobytes(editor.bank.slots[slot].length));
+                              Kilobytes(canvas.bank.slots[slot].length));
         column = PutText(screen, row, column, buffer, static_cast<std::size_t>(n), attribute);
         break;
       }
-      case 'T': {
-        const std::uint32_t total = editor.bank.total;
+      case FIELD_BANK_TOTAL: {
+        const std::uint32_t total = canvas.bank.total;
         int n = std::snprintf(buffer, sizeof buffer, "%lu Kb", Kilobytes(total));
         // Too big to save: blinking red on the current background.
         auto shown = total > BANK_DATA_LIMIT ? static_cast<std::uint8_t>((attribute & 0x70) + 0x84)
@@ -339,9 +305,9 @@ int DrawText(Editor& editor, std::string_view text, int column, int row, std::ui
         column = PutText(screen, row, column, buffer, static_cast<std::size_t>(n), shown);
         break;
       }
-      case 'P':
-        FormatCurrentDirectory(editor.browser);
-        column = PutText(screen, row, column, editor.browser.directoryField.data(),
+      case FIELD_DIRECTORY:
+        FormatCurrentDirectory(browser);
+        column = PutText(screen, row, column, browser.directoryField.data(),
                          DIRECTORY_FIELD_CHARS, attribute);
         break;
     }

@@ -11,6 +11,9 @@
 namespace klavonex {
 
 struct Editor;
+struct FileBrowser;
+struct SampleBank;
+struct ScreenBuffer;
 
 // The attributes in force while one box is drawn.
 struct BoxPalette {
@@ -28,9 +31,11 @@ constexpr std::uint8_t PRESSED_ENTRY_ATTR = 0x48;
 struct EntryZone {
   std::uint16_t row = 0;
   std::uint16_t column = 0;
-  std::uint16_t width = 0;          // TextWidth of the entry's text
-  std::uint16_t line = 0;           // the ENTRY line; its action is on the next one
-  std::uint16_t needsFullBank = 0;  // 1: an IF FULL came before it
+  std::uint16_t width = 0;  // TextWidth of the entry's text
+  std::uint16_t line = 0;   // the ENTRY line; its action is on the next one
+  // The IF conditions that came before it, one bit per row of
+  // MenuConditions(): CONDITION_FULL_BIT (1) for IF FULL.
+  std::uint16_t conditions = 0;
 };
 
 constexpr std::uint16_t ZONE_LIMIT = 50;
@@ -40,7 +45,7 @@ constexpr std::uint16_t ZONE_LIMIT = 50;
 struct EntryZones {
   std::array<EntryZone, ZONE_LIMIT> entryZones{};
   std::uint16_t zoneCount = 0;
-  std::uint16_t pendingNeedsFull = 0;    // IF FULL seen, waiting for the next entry
+  std::uint16_t pendingConditions = 0;   // IF lines seen, waiting for the next entry
   BoxPalette palette = TOP_BOX_PALETTE;  // of the box drawn last
 };
 
@@ -48,9 +53,20 @@ struct EntryZones {
 // when it stopped at a malformed line; what was drawn stays.
 bool DrawBox(Editor& editor, std::uint16_t index);
 
+// What a text is drawn into, and the live values its field codes show.
+struct TextCanvas {
+  ScreenBuffer& screen;
+  const BoxPalette& palette;  // {B and {F can name its colours
+  FileBrowser& browser;       // {C, {N, {S; {P formats its directory field
+  const SampleBank& bank;     // {R and {T
+};
+// The editor's screen and values, with the palette of the box drawn last.
+TextCanvas CanvasOf(Editor& editor);
+
 // Draws a single-quoted text with its field codes from (row, column) on and
 // returns the column reached. Cells off the screen are dropped; nothing past
 // the token is read, and a field code cut short ends the text.
-int DrawText(Editor& editor, std::string_view text, int column, int row, std::uint8_t attribute);
+int DrawText(const TextCanvas& canvas, std::string_view text, int column, int row,
+             std::uint8_t attribute);
 
 }  // namespace klavonex

@@ -20,7 +20,9 @@ char UpperCase(char c) {
 
 // Stores the part of one physical line after its leading blanks when it is
 // significant: at least 4 characters (newline included), no ';' first.
-void StoreIfSignificant(MenuScript& script, std::string_view physical) {
+// `split` tells that the physical line goes on in the next piece.
+void StoreIfSignificant(MenuScript& script, std::string_view physical, std::uint32_t fileLine,
+                        bool split) {
   std::size_t start = 0;
   while (start < physical.size() && IsBlank(physical[start])) ++start;
   std::string_view rest = physical.substr(start);
@@ -32,14 +34,41 @@ void StoreIfSignificant(MenuScript& script, std::string_view physical) {
   std::memcpy(line.text.data(), rest.data(), kept);
   line.text[kept] = '\0';
   line.length = static_cast<std::uint8_t>(kept);
+  line.fileLine = fileLine;
+  line.cut = split || kept < rest.size();
+}
+
+// Reads every stored line into its tokens and indexes the BOX lines.
+void ReadDirectives(MenuScript& script) {
+  script.tokens.clear();
+  script.firstToken.assign(1, 0);
+  script.kinds.clear();
+  for (std::uint16_t n = 0; n < script.lineCount; ++n) {
+    std::string_view text = script.Line(n);
+    std::string_view token;
+    DirectiveKind kind = DIRECTIVE_NONE;
+    for (std::uint16_t pos = 0; (pos = ReadToken(text, pos, token)) != 0;) {
+      if (kind == DIRECTIVE_NONE) kind = DirectiveKindOf(token);
+      script.tokens.push_back(TokenSpan{static_cast<std::uint8_t>(token.data() - text.data()),
+                                        static_cast<std::uint8_t>(token.size())});
+    }
+    script.firstToken.push_back(static_cast<std::uint32_t>(script.tokens.size()));
+    script.kinds.push_back(kind);
+    if (kind == DIRECTIVE_BOX && script.boxCount < BOX_LIMIT) {
+      script.boxIndex[script.boxCount++] = n;
+    }
+  }
 }
 
 }  // namespace
 
-MenuLoadResult LoadMenuScript(MenuScript& script, const std::string& path) {
-  std::vector<std::uint8_t> bytes;
-  if (!platform::ReadWholeFile(path, bytes)) return MENU_CANNOT_OPEN;
-
+MenuLoadResult LoadMenuScript(MenuScript& script, std::span<const std::uint8_t> bytes) {
+  // Whatever was loaded before is forgotten; lines past lineCount are never read.
+  script.lineCount = 0;
+  script.boxCount = 0;
+  script.tokens.clear();
+  script.firstToken.clear();
+  script.kinds.clear();
   // Text mode as the file was written on DOS: carriage returns vanish and
   // Ctrl-Z ends the file.
   std::string text;
@@ -50,25 +79,38 @@ MenuLoadResult LoadMenuScript(MenuScript& script, const std::string& path) {
   }
 
   std::size_t pos = 0;
+  std::uint32_t fileLine = 1;
   while (script.lineCount < MENU_LINE_LIMIT && pos < text.size()) {
     std::size_t end = text.find('\n', pos);
     end = end == std::string::npos ? text.size() : end + 1;
-    if (end - pos > PHYSICAL_LINE_CHARS) end = pos + PHYSICAL_LINE_CHARS;
-    StoreIfSignificant(script, std::string_view(text).substr(pos, end - pos));
+    const bool split = end - pos > PHYSICAL_LINE_CHARS;
+    if (split) end = pos + PHYSICAL_LINE_CHARS;
+    StoreIfSignificant(script, std::string_view(text).substr(pos, end - pos), fileLine, split);
+    if (text[end - 1] == '\n') ++fileLine;
     pos = end;
   }
   // The limit counts even when nothing follows the last line.
   if (script.lineCount >= MENU_LINE_LIMIT) return MENU_TOO_BIG;
   if (script.lineCount < 2) return MENU_TOO_SHORT;
-
-  for (std::uint16_t n = 0; n < script.lineCount; ++n) {
-    std::string_view token;
-    if (ReadToken(script.Line(n), 0, token) != 0 && SameWord(token, "BOX") &&
-        script.boxCount < BOX_LIMIT) {
-      script.boxIndex[script.boxCount++] = n;
-    }
-  }
+  ReadDirectives(script);
   return MENU_LOADED;
+}
+
+MenuLoadResult LoadMenuScript(MenuScript& script, const std::string& path) {
+  std::vector<std::uint8_t> bytes;
+  if (!platform::ReadWholeFile(path, bytes)) return MENU_CANNOT_OPEN;
+  return LoadMenuScript(script, bytes);
+}
+
+Directive MenuScript::DirectiveAt(std::size_t number) const {
+  Directive directive;
+  if (number >= lineCount || number >= kinds.size()) return directive;
+  directive.line = static_cast<std::uint16_t>(number);
+  directive.text = Line(number);
+  directive.tokens = std::span<const TokenSpan>(tokens).subspan(
+      firstToken[number], firstToken[number + 1] - firstToken[number]);
+  directive.kind = kinds[number];
+  return directive;
 }
 
 const char* MenuLoadMessage(MenuLoadResult result) {
@@ -119,40 +161,10 @@ std::uint16_t TextWidth(std::string_view token) {
       continue;
     }
     if (i + 1 >= token.size()) return 0;
-    std::size_t chars;  // the code's characters, its '{' included
-    unsigned cells;
-    switch (token[i + 1]) {
-      case 'A':
-        chars = 5, cells = 1;
-        break;
-      case 'B':
-      case 'F':
-        chars = 4, cells = 0;
-        break;
-      case 'C':
-        chars = 2, cells = 12;
-        break;
-      case 'N':
-        chars = 3, cells = 12;
-        break;
-      case 'S':
-        chars = 3, cells = 10;
-        break;
-      case 'R':
-        chars = 4, cells = 10;
-        break;
-      case 'T':
-        chars = 2, cells = 10;
-        break;
-      case 'P':
-        chars = 2, cells = 30;
-        break;
-      default:
-        return 0;
-    }
-    if (i + chars > token.size()) return 0;
-    width += cells;
-    i += chars;
+    const FieldCode* code = FindFieldCode(token[i + 1]);
+    if (code == nullptr || i + code->chars > token.size()) return 0;
+    width += code->cells;
+    i += code->chars;
   }
   return static_cast<std::uint16_t>(width);
 }

@@ -1,16 +1,22 @@
 // The menu file: every box, text, entry and action of the editor.
 //
-// KLAVONEX.MNU is read once at start into a MenuScript of significant lines;
-// everything else walks those lines token by token with ReadToken. Lines
-// never change after loading, so a token is a view into its stored line and
-// stays valid for the whole run.
+// KLAVONEX.MNU is read once at start into a MenuScript of significant lines,
+// and each stored line is read once into a Directive: its kind, its tokens
+// and its line number. Layout, drawing, the click handler, the verbs and the
+// menu checker all work from the directives. Lines never change after
+// loading, so a token is a view into its stored line and stays valid as long
+// as the script does.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "klavonex/menu/menu_language.h"
 
 namespace klavonex {
 
@@ -32,6 +38,35 @@ constexpr std::size_t BOX_NAME_LIMIT = 91;
 struct MenuLine {
   std::array<char, MENU_LINE_CHARS + 1> text{};  // NUL-terminated
   std::uint8_t length = 0;
+  // Where it came from, for messages about the file: the 1-based line of the
+  // file, and whether the line was longer than what was kept of it.
+  std::uint32_t fileLine = 0;
+  bool cut = false;
+};
+
+// Where one token lies in its stored line.
+struct TokenSpan {
+  std::uint8_t start = 0;
+  std::uint8_t length = 0;
+};
+
+// A stored line read into words. Obtained from the script each time it is
+// needed; it points into the script and lives no longer than it.
+struct Directive {
+  DirectiveKind kind = DIRECTIVE_NONE;
+  std::uint16_t line = 0;  // its number in the MenuScript
+  std::string_view text;   // the stored line
+  std::span<const TokenSpan> tokens;  // every token of the line, the keyword first
+
+  // Token i of the line (0: the keyword); empty past the last one. A token
+  // is never empty, so an empty view means it is missing.
+  std::string_view Token(std::size_t i) const {
+    return i < tokens.size() ? text.substr(tokens[i].start, tokens[i].length) : std::string_view{};
+  }
+  std::string_view Keyword() const { return Token(0); }
+  // Argument i, the token after the keyword counted from 0.
+  std::string_view Argument(std::size_t i) const { return Token(i + 1); }
+  std::size_t ArgumentCount() const { return tokens.empty() ? 0 : tokens.size() - 1; }
 };
 
 // The loaded menu file; read-only once LoadMenuScript succeeded. Line
@@ -42,6 +77,11 @@ struct MenuScript {
   // Line numbers of the lines whose first token is BOX, in file order.
   std::array<std::uint16_t, BOX_LIMIT> boxIndex{};
   std::uint16_t boxCount = 0;
+  // The tokens of every line, line after line; firstToken[n] is where line
+  // n's begin, firstToken[n + 1] where they end.
+  std::vector<TokenSpan> tokens;
+  std::vector<std::uint32_t> firstToken;
+  std::vector<DirectiveKind> kinds;  // of every line
 
   // The text of a stored line; empty for a number past the last line, so
   // that readers find no token there.
@@ -49,6 +89,12 @@ struct MenuScript {
     if (number >= lineCount) return {};
     return std::string_view(lines[number].text.data(), lines[number].length);
   }
+  // The directive of a stored line; DIRECTIVE_NONE without tokens for a
+  // number past the last line.
+  Directive DirectiveAt(std::size_t number) const;
+  // The name of box definition i of boxIndex; empty when its BOX line has
+  // no second token.
+  std::string_view BoxName(std::size_t i) const { return DirectiveAt(boxIndex[i]).Argument(0); }
 };
 
 enum MenuLoadResult : std::uint8_t {
@@ -58,7 +104,9 @@ enum MenuLoadResult : std::uint8_t {
   MENU_TOO_SHORT = 3,    // fewer than 2 significant lines
 };
 
-// Reads the menu file at `path` into `script` (which must be fresh).
+// Reads a menu file's bytes into `script`, replacing what it held.
+MenuLoadResult LoadMenuScript(MenuScript& script, std::span<const std::uint8_t> bytes);
+// The same for the menu file at `path`.
 MenuLoadResult LoadMenuScript(MenuScript& script, const std::string& path);
 // The console message for a result; empty when there is none to print.
 const char* MenuLoadMessage(MenuLoadResult result);

@@ -106,10 +106,10 @@ TEST_F(DrawBoxTest, CentresTheTitleOnItsRow) {
 TEST_F(DrawBoxTest, MarksEntriesThatNeedAFullBank) {
   DrawOne("ENTRY 'a'\nIF FULL\nTEXT 'x'\nENTRY 'y'\nIF EMPTY\nENTRY 'z'\nIF FULL\n");
   ASSERT_EQ(editor->zones.zoneCount, 3);
-  EXPECT_EQ(editor->zones.entryZones[0].needsFullBank, 0);
-  EXPECT_EQ(editor->zones.entryZones[1].needsFullBank, 1);
-  EXPECT_EQ(editor->zones.entryZones[2].needsFullBank, 0);
-  EXPECT_EQ(editor->zones.pendingNeedsFull, 1);  // after the last entry: no effect
+  EXPECT_EQ(editor->zones.entryZones[0].conditions, 0);
+  EXPECT_EQ(editor->zones.entryZones[1].conditions, CONDITION_FULL_BIT);
+  EXPECT_EQ(editor->zones.entryZones[2].conditions, 0);
+  EXPECT_EQ(editor->zones.pendingConditions, CONDITION_FULL_BIT);  // after the last entry: no effect
 }
 
 TEST_F(DrawBoxTest, RecordsTheOutsideAndDoubleLines) {
@@ -135,14 +135,13 @@ TEST_F(DrawBoxTest, DropsCellsOffTheScreen) {
 }
 
 TEST_F(DrawBoxTest, StopsAtAMalformedLineKeepingWhatWasDrawn) {
-  LoadMenu("BOX b\nTITLE 'x'\nENTRY 'ok'\nACTION QUIT\nBOX c\nTITLE 'y'\n");
-  ASSERT_TRUE(Push("b"));
-  // Drawing reads the lines again: make the box reach a line it cannot draw.
-  Top().lastLine = 5;
-  editor->script.lines[4] = MenuLine{};
-  std::string_view bad = "TEXT ADD";
-  std::copy(bad.begin(), bad.end(), editor->script.lines[4].text.begin());
-  editor->script.lines[4].length = static_cast<std::uint8_t>(bad.size());
+  LoadMenu("BOX b\nTITLE 'x'\nENTRY 'ok'\nACTION QUIT\nTEXT ADD\nBOX c\nTITLE 'y'\n");
+  ASSERT_FALSE(Push("b"));
+  ASSERT_TRUE(Push("c"));
+  // Drawing reads the lines again: make the open box reach b's lines, which
+  // end in one it cannot draw.
+  Top().defLine = 0;
+  Top().lastLine = 4;
   EXPECT_FALSE(DrawBox(*editor, 0));
   EXPECT_EQ(editor->zones.zoneCount, 1);
 }
@@ -178,7 +177,7 @@ TEST_F(DrawBoxTest, DrawsTextsWithColourAndCharacterCodes) {
   for (const TextCase& c : cases) {
     SCOPED_TRACE(c.text);
     editor->screen.Clear();
-    EXPECT_EQ(DrawText(*editor, c.text, 10, 3, c.attribute), c.end);
+    EXPECT_EQ(DrawText(CanvasOf(*editor), c.text, 10, 3, c.attribute), c.end);
     EXPECT_EQ(ScreenText(3, 10, 5), (std::string(c.shown) + "     ").substr(0, 5));
     EXPECT_EQ(editor->screen.Attribute(3, 10), c.shownAttribute);
   }
@@ -200,7 +199,7 @@ TEST_F(DrawBoxTest, ShowsTheFileListRowsAndTheSelectedName) {
   add("SNARE.RAW", 0, KIND_FILE);
   std::copy_n("KICK.RAW    ", 12, editor->browser.fileNameField.begin());
 
-  DrawText(*editor, "'{N0|{S0|{N1|{S1|{C'", 0, 0, 0x17);
+  DrawText(CanvasOf(*editor), "'{N0|{S0|{N1|{S1|{C'", 0, 0, 0x17);
   EXPECT_EQ(ScreenText(0, 0, 60), "..          |          |KICK.RAW    |      2 Kb|KICK.RAW    ");
   EXPECT_EQ(editor->screen.Attribute(0, 0), 0x14);  // directory rows in red
   EXPECT_EQ(editor->screen.Attribute(0, 13), 0x17);
@@ -208,12 +207,12 @@ TEST_F(DrawBoxTest, ShowsTheFileListRowsAndTheSelectedName) {
 
   // Past the list the cells keep their characters and take the colour.
   editor->screen.Put(5, 3, '#', 0x00);
-  DrawText(*editor, "'{N5{S5'", 3, 5, 0x2F);
+  DrawText(CanvasOf(*editor), "'{N5{S5'", 3, 5, 0x2F);
   EXPECT_EQ(Char(5, 3), '#');
   EXPECT_EQ(Attr(5, 3), 0x2F);
   EXPECT_EQ(Attr(5, 24), 0x2F);
   list.top = 2;
-  EXPECT_EQ(DrawText(*editor, "'{N0'", 0, 6, 0x07), 12);
+  EXPECT_EQ(DrawText(CanvasOf(*editor), "'{N0'", 0, 6, 0x07), 12);
   EXPECT_EQ(ScreenText(6, 0, 9), "SNARE.RAW");
 }
 
@@ -230,12 +229,12 @@ TEST_F(DrawBoxTest, ShowsSlotSizesAndTheBankTotal) {
        {Case{0, "0 Kb", 0x1E}, Case{776192, "758 Kb", 0x1E}, Case{776193, "759 Kb", 0x94}}) {
     bank.total = c.total;
     editor->screen.Clear();
-    int end = DrawText(*editor, "'{T'", 0, 0, 0x1E);
+    int end = DrawText(CanvasOf(*editor), "'{T'", 0, 0, 0x1E);
     EXPECT_EQ(end, static_cast<int>(std::strlen(c.shown)));
     EXPECT_EQ(ScreenText(0, 0, end), c.shown);
     EXPECT_EQ(Attr(0, 0), c.attribute);
   }
-  EXPECT_EQ(DrawText(*editor, "'{R07/{R00'", 0, 1, 0x07), 9);
+  EXPECT_EQ(DrawText(CanvasOf(*editor), "'{R07/{R00'", 0, 1, 0x07), 9);
   EXPECT_EQ(ScreenText(1, 0, 9), "1 Kb/0 Kb");
 }
 
@@ -245,7 +244,7 @@ TEST_F(DrawBoxTest, ShowsTheCurrentDirectory) {
   char* cwd = getcwd(nullptr, 0);
   std::string here(cwd);
   std::free(cwd);
-  EXPECT_EQ(DrawText(*editor, "'{P'", 0, 0, 0x07), 30);
+  EXPECT_EQ(DrawText(CanvasOf(*editor), "'{P'", 0, 0, 0x07), 30);
   std::string expected = here.size() <= 30 ? here + std::string(30 - here.size(), ' ')
                                            : ".." + here.substr(here.size() - 28);
   EXPECT_EQ(ScreenText(0, 0, 30), expected);

@@ -1,6 +1,8 @@
 // Reading the menu file: tokens, text widths, numbers, and what loading keeps.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -176,6 +178,106 @@ TEST_F(LoadMenuScriptTest, IndexesBoxLinesUpToTheLimit) {
   ASSERT_EQ(Load(many), MENU_LOADED);
   EXPECT_EQ(script->boxCount, BOX_LIMIT);
   EXPECT_EQ(script->boxIndex[255], 510);
+}
+
+std::span<const std::uint8_t> Bytes(std::string_view text) {
+  return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+TEST_F(LoadMenuScriptTest, ReadsBytesAsTheFileAndKnowsWhereEachLineCameFrom) {
+  const std::string menu = "; head\r\nBOX a\r\n\r\n  TITLE 'x'\nTEXT '" + std::string(150, 'c') +
+                           "'\n" + std::string(250, 'd') + "\nLINE\n";
+  ASSERT_EQ(Load(menu), MENU_LOADED);
+  const std::vector<std::string> fromFile = Lines();
+  auto fromBytes = std::make_unique<MenuScript>();
+  ASSERT_EQ(LoadMenuScript(*fromBytes, Bytes(menu)), MENU_LOADED);
+  ASSERT_EQ(fromBytes->lineCount, script->lineCount);
+  for (std::uint16_t i = 0; i < script->lineCount; ++i) EXPECT_EQ(fromBytes->Line(i), fromFile[i]);
+
+  // BOX, TITLE, TEXT (cut), the two pieces of the 250-character line, LINE.
+  struct Origin {
+    std::uint32_t fileLine;
+    bool cut;
+  };
+  const Origin expected[] = {{2, false}, {4, false}, {5, true}, {6, true}, {6, false}, {7, false}};
+  ASSERT_EQ(script->lineCount, std::size(expected));
+  for (std::uint16_t i = 0; i < script->lineCount; ++i) {
+    EXPECT_EQ(script->lines[i].fileLine, expected[i].fileLine) << i;
+    EXPECT_EQ(script->lines[i].cut, expected[i].cut) << i;
+  }
+  // Loading again replaces what was there.
+  ASSERT_EQ(LoadMenuScript(*fromBytes, Bytes("BOX b\nLINE\n")), MENU_LOADED);
+  EXPECT_EQ(fromBytes->lineCount, 2);
+  EXPECT_EQ(fromBytes->BoxName(0), "b");
+}
+
+TEST_F(LoadMenuScriptTest, ReadsEachLineIntoADirective) {
+  ASSERT_EQ(Load("box Start\nTitle 'a b' ; note\nFRAME x\n'open\nhelp  h1 h2\n"), MENU_LOADED);
+  struct Expect {
+    DirectiveKind kind;
+    std::vector<std::string> tokens;
+  };
+  const Expect expected[] = {
+      {DIRECTIVE_BOX, {"box", "Start"}},
+      {DIRECTIVE_TITLE, {"Title", "'a b'"}},
+      {DIRECTIVE_UNKNOWN, {"FRAME", "x"}},
+      {DIRECTIVE_NONE, {}},  // a quote never closed: no token at all
+      {DIRECTIVE_HELP, {"help", "h1", "h2"}},
+  };
+  for (std::uint16_t n = 0; n < std::size(expected); ++n) {
+    const Directive d = script->DirectiveAt(n);
+    EXPECT_EQ(d.kind, expected[n].kind) << n;
+    EXPECT_EQ(d.line, n);
+    std::vector<std::string> tokens;
+    for (std::size_t i = 0; !d.Token(i).empty(); ++i) tokens.emplace_back(d.Token(i));
+    EXPECT_EQ(tokens, expected[n].tokens) << n;
+    EXPECT_EQ(d.ArgumentCount(), tokens.empty() ? 0 : tokens.size() - 1);
+  }
+  EXPECT_EQ(script->DirectiveAt(5).kind, DIRECTIVE_NONE);  // past the last line
+  EXPECT_EQ(script->BoxName(0), "Start");
+}
+
+struct PlacementCase {
+  const char* line;
+  bool read;
+  PlacementKind kind;
+  const char* x;
+  const char* y;
+  const char* text;
+};
+
+TEST(ReadPlacement, ReadsEveryFormAndTellsMissingTokens) {
+  const PlacementCase cases[] = {
+      {"TEXT 'a'", true, PLACE_NEW_ROW, "", "", "'a'"},
+      {"TEXT add 'a'", true, PLACE_ADD, "", "", "'a'"},
+      {"TEXT CENTER 'a'", true, PLACE_CENTER, "", "", "'a'"},
+      {"ENTRY RIGHT 'a'", true, PLACE_RIGHT, "", "", "'a'"},
+      {"TEXT ADD center 'a'", true, PLACE_ADD_CENTER, "", "", "'a'"},
+      {"TEXT ADD RIGHT 'a'", true, PLACE_ADD_RIGHT, "", "", "'a'"},
+      {"TEXT AT 3 'a'", true, PLACE_AT, "3", "", "'a'"},
+      {"TEXT AT 3 -1 'a'", true, PLACE_AT_ROW, "3", "-1", "'a'"},
+      // Read as written; layout refuses the unquoted texts.
+      {"TEXT ADD AT 'a'", true, PLACE_ADD, "", "", "AT"},
+      {"TEXT AT 1 2 x", true, PLACE_AT_ROW, "1", "2", "x"},
+      {"TEXT", false, PLACE_NEW_ROW, "", "", ""},
+      {"TEXT ADD", false, PLACE_NEW_ROW, "", "", ""},
+      {"TEXT CENTER", false, PLACE_NEW_ROW, "", "", ""},
+      {"TEXT ADD RIGHT", false, PLACE_NEW_ROW, "", "", ""},
+      {"TEXT AT 3", false, PLACE_NEW_ROW, "", "", ""},
+      {"TEXT AT 3 4", false, PLACE_NEW_ROW, "", "", ""},
+  };
+  for (const PlacementCase& c : cases) {
+    auto script = std::make_unique<MenuScript>();
+    const std::string menu = std::string(c.line) + "\nLINE\n";
+    ASSERT_EQ(LoadMenuScript(*script, Bytes(menu)), MENU_LOADED) << c.line;
+    Placement placement;
+    ASSERT_EQ(ReadPlacement(script->DirectiveAt(0), placement), c.read) << c.line;
+    if (!c.read) continue;
+    EXPECT_EQ(placement.kind, c.kind) << c.line;
+    EXPECT_EQ(placement.x, c.x) << c.line;
+    EXPECT_EQ(placement.y, c.y) << c.line;
+    EXPECT_EQ(placement.text, c.text) << c.line;
+  }
 }
 
 TEST(MenuLoadMessage, GivesTheConsoleMessages) {

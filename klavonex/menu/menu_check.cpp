@@ -1,0 +1,471 @@
+#include "klavonex/menu/menu_check.h"
+
+#include <algorithm>
+#include <memory>
+#include <set>
+#include <string_view>
+
+#include "klavonex/actions/verb_table.h"
+#include "klavonex/menu/box_stack.h"
+#include "klavonex/menu/draw_box.h"
+#include "klavonex/menu/menu_location.h"
+#include "klavonex/menu/menu_script.h"
+#include "platform/files.h"
+
+namespace klavonex {
+namespace {
+
+constexpr char START_BOX[] = "start";
+
+std::string Quoted(std::string_view word) {
+  return "'" + std::string(word) + "'";
+}
+
+// One box definition as the editor reads it: from its BOX line to the line
+// before the next BOX line or the first line without a token.
+struct Definition {
+  std::uint16_t index = 0;  // into boxIndex
+  std::uint16_t defLine = 0;
+  std::uint16_t lastLine = 0;
+  std::string_view name;
+  bool used = false;  // the definition FindBox finds for its name
+};
+
+class MenuChecker {
+ public:
+  explicit MenuChecker(const MenuScript& script) : script_(script) {}
+
+  std::vector<MenuDiagnostic> Run() {
+    FindDefinitions();
+    CheckBoxNames();
+    CheckLines();
+    for (const Definition& box : definitions_) {
+      if (box.used) CheckLayout(box);
+    }
+    CheckReachable();
+    std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
+                     [](const MenuDiagnostic& a, const MenuDiagnostic& b) {
+                       return a.fileLine < b.fileLine;
+                     });
+    return std::move(diagnostics_);
+  }
+
+ private:
+  void Report(std::uint16_t line, CheckKind kind, std::string message) {
+    diagnostics_.push_back(MenuDiagnostic{script_.lines[line].fileLine, kind, std::move(message)});
+  }
+
+  bool BoxExists(std::string_view name) const { return FindBox(script_, name) >= 0; }
+
+  void FindDefinitions() {
+    for (std::uint16_t i = 0; i < script_.boxCount; ++i) {
+      Definition box;
+      box.index = i;
+      box.defLine = script_.boxIndex[i];
+      box.name = script_.BoxName(i);
+      std::uint32_t last = box.defLine;
+      for (;;) {
+        const DirectiveKind next = script_.DirectiveAt(last + 1).kind;
+        if (next == DIRECTIVE_NONE || next == DIRECTIVE_BOX) break;
+        ++last;
+      }
+      box.lastLine = static_cast<std::uint16_t>(last);
+      box.used = !box.name.empty() && FindBox(script_, box.name) == i;
+      definitions_.push_back(box);
+    }
+  }
+
+  void CheckBoxNames() {
+    if (!BoxExists(START_BOX)) {
+      diagnostics_.push_back(MenuDiagnostic{
+          1, CHECK_NO_START_BOX, "no box 'start': the editor has nothing to open"});
+    }
+    for (std::size_t i = 0; i < definitions_.size(); ++i) {
+      const Definition& box = definitions_[i];
+      if (box.name.empty()) {
+        Report(box.defLine, CHECK_UNNAMED_BOX,
+               "BOX without a name: no box after it can be found");
+        continue;
+      }
+      for (std::size_t j = 0; j < i; ++j) {
+        if (SameWord(definitions_[j].name, box.name)) {
+          Report(box.defLine, CHECK_DUPLICATE_BOX,
+                 "box " + Quoted(box.name) + " is defined again (first at line " +
+                     std::to_string(script_.lines[definitions_[j].defLine].fileLine) +
+                     "): the later definition is used");
+          break;
+        }
+      }
+    }
+  }
+
+  // Lines one by one: their form, what they name, and where they stand.
+  void CheckLines() {
+    bool inBox = false;
+    std::size_t entries = 0;
+    std::string_view boxName;
+    bool actionChain = false;  // the lines since an ENTRY have been ACTION lines
+    DirectiveKind previous = DIRECTIVE_NONE;
+    for (std::uint16_t n = 0; n < script_.lineCount; ++n) {
+      const Directive d = script_.DirectiveAt(n);
+      if (script_.lines[n].cut) {
+        Report(n, CHECK_LINE_CUT, "line too long: the editor reads only its first " +
+                                      std::to_string(MENU_LINE_CHARS) + " characters");
+      }
+      CheckQuotes(d);
+      if (d.kind == DIRECTIVE_NONE) {
+        inBox = false;
+      } else if (d.kind == DIRECTIVE_BOX) {
+        inBox = true;
+        entries = 0;
+        boxName = d.Argument(0);
+        if (std::find(script_.boxIndex.begin(), script_.boxIndex.begin() + script_.boxCount, n) ==
+            script_.boxIndex.begin() + script_.boxCount) {
+          Report(n, CHECK_TOO_MANY_BOXES,
+                 "more than " + std::to_string(BOX_LIMIT) + " boxes: this one is never opened");
+        }
+      } else if (!inBox) {
+        const bool action = d.kind == DIRECTIVE_ACTION || d.kind == DIRECTIVE_HELP ||
+                            d.kind == DIRECTIVE_DOUBLE || d.kind == DIRECTIVE_OUTSIDE;
+        Report(n, action ? CHECK_BELONGS_TO_NOTHING : CHECK_OUTSIDE_ANY_BOX,
+               std::string(d.Keyword()) + " line outside any box: it is never read");
+      } else {
+        CheckBoxLine(d, previous, actionChain, entries, boxName);
+      }
+      actionChain = d.kind == DIRECTIVE_ENTRY || (actionChain && d.kind == DIRECTIVE_ACTION);
+      previous = d.kind;
+    }
+  }
+
+  // A quoted token that is never closed ends the line there.
+  void CheckQuotes(const Directive& d) {
+    std::size_t end = d.tokens.empty() ? 0 : d.tokens.back().start + d.tokens.back().length;
+    while (end < d.text.size() && (d.text[end] == ' ' || d.text[end] == '\t' || d.text[end] == '\n'))
+      ++end;
+    if (end < d.text.size() && (d.text[end] == '\'' || d.text[end] == '"')) {
+      Report(d.line, CHECK_UNCLOSED_QUOTE,
+             d.tokens.empty() ? "quote not closed: the line has no words and ends the box"
+                              : "quote not closed: the rest of the line is ignored");
+    }
+  }
+
+  void CheckBoxLine(const Directive& d, DirectiveKind previous, bool actionChain,
+                    std::size_t& entries, std::string_view boxName) {
+    switch (d.kind) {
+      case DIRECTIVE_UNKNOWN:
+        Report(d.line, CHECK_UNKNOWN_KEYWORD,
+               "unknown keyword " + Quoted(d.Keyword()) + ": the line is ignored");
+        break;
+      case DIRECTIVE_ENTRY:
+        if (++entries == ZONE_LIMIT + 1u) {
+          Report(d.line, CHECK_TOO_MANY_ENTRIES,
+                 "more than " + std::to_string(ZONE_LIMIT) + " entries in box " +
+                     Quoted(boxName) + ": this one and those after it cannot be clicked");
+        }
+        [[fallthrough]];
+      case DIRECTIVE_TEXT: {
+        Placement placement;
+        if (ReadPlacement(d, placement)) CheckFieldCodes(d, placement.text);
+        break;
+      }
+      case DIRECTIVE_TITLE:
+        CheckFieldCodes(d, d.Argument(0));
+        break;
+      case DIRECTIVE_IF:
+        CheckCondition(d);
+        break;
+      case DIRECTIVE_ACTION:
+        if (previous != DIRECTIVE_ENTRY) {
+          if (actionChain) {
+            Report(d.line, CHECK_NEVER_PERFORMED,
+                   "never performed: only the line right after an ENTRY is its action");
+          } else {
+            Report(d.line, CHECK_BELONGS_TO_NOTHING,
+                   "ACTION belongs to no entry: it must follow an ENTRY line");
+          }
+        }
+        CheckVerb(d);
+        break;
+      case DIRECTIVE_OUTSIDE:
+        CheckVerb(d);
+        break;
+      case DIRECTIVE_DOUBLE:
+        if (SameWord(d.Argument(0), "COPY")) {
+          Report(d.line, CHECK_NEVER_PERFORMED, "COPY on a DOUBLE line does nothing");
+        } else {
+          CheckVerb(d);
+        }
+        break;
+      case DIRECTIVE_HELP:
+        if (!actionChain) {
+          Report(d.line, CHECK_BELONGS_TO_NOTHING,
+                 "HELP belongs to no entry: it must follow an ENTRY or its ACTION lines");
+        }
+        if (d.ArgumentCount() == 0) {
+          Report(d.line, CHECK_MISSING_ARGUMENT, "HELP needs the name of a box");
+        } else {
+          CheckBoxName(d, d.Argument(0), "HELP opens");
+        }
+        break;
+      default:
+        break;
+    }
+  }
+
+  void CheckBoxName(const Directive& d, std::string_view name, const std::string& what) {
+    if (!BoxExists(name)) {
+      Report(d.line, CHECK_UNKNOWN_BOX, what + " box " + Quoted(name) + ", which is not defined");
+    }
+  }
+
+  void CheckCondition(const Directive& d) {
+    const std::string_view word = d.Argument(0);
+    const std::uint16_t bit = ConditionBit(word);
+    if (bit == 0) {
+      Report(d.line, CHECK_UNKNOWN_CONDITION,
+             word.empty() ? "IF without a condition has no effect"
+                          : "unknown condition " + Quoted(word) + ": the line has no effect");
+      return;
+    }
+    for (const MenuCondition& condition : MenuConditions()) {
+      if (SameWord(condition.word, word)) {
+        CheckBoxName(d, condition.box, "IF " + std::string(condition.word) + " opens");
+      }
+    }
+  }
+
+  // The verb of an ACTION, OUTSIDE or DOUBLE line and what it names.
+  void CheckVerb(const Directive& d) {
+    const std::string_view word = d.Argument(0);
+    if (word.empty()) {
+      Report(d.line, CHECK_MISSING_ARGUMENT, std::string(d.Keyword()) + " without a verb does nothing");
+      return;
+    }
+    const Verb* verb = TheVerbTable().Find(word);
+    if (verb == nullptr) {
+      Report(d.line, CHECK_UNKNOWN_VERB, "unknown verb " + Quoted(word));
+      return;
+    }
+    const std::string verbName(verb->word);
+    switch (verb->arguments) {
+      case VERB_NUMBER:
+        if (d.ArgumentCount() < 2) {
+          Report(d.line, CHECK_MISSING_ARGUMENT, verbName + " needs a number");
+        }
+        break;
+      case VERB_BOX_AND_NUMBER:
+        if (d.ArgumentCount() < 2) {
+          Report(d.line, CHECK_MISSING_ARGUMENT, verbName + " needs the name of a box");
+        } else {
+          CheckBoxName(d, d.Argument(1), verbName + " opens");
+        }
+        break;
+      case VERB_NO_ARGUMENTS:
+        break;
+    }
+    for (std::string_view box : verb->messageBoxes) CheckBoxName(d, box, verbName + " may open");
+  }
+
+  void CheckFieldCodes(const Directive& d, std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] != '{') continue;
+      if (i + 1 >= text.size() || text[i + 1] == '\'') {
+        Report(d.line, CHECK_UNKNOWN_FIELD_CODE, "'{' with no field code after it");
+        return;
+      }
+      const FieldCode* code = FindFieldCode(text[i + 1]);
+      if (code == nullptr) {
+        Report(d.line, CHECK_UNKNOWN_FIELD_CODE,
+               "unknown field code " + Quoted(text.substr(i, 2)) + ": the text measures 0 wide");
+        return;
+      }
+      const std::string_view rest = text.substr(i + 2, code->chars - 2);
+      if (i + code->chars > text.size() || rest.find('\'') != std::string_view::npos) {
+        Report(d.line, CHECK_UNKNOWN_FIELD_CODE,
+               "field code " + Quoted(text.substr(i, 2)) + " cut short by the end of the text");
+        return;
+      }
+      i += code->chars - 1;
+    }
+  }
+
+  // The box laid out as the editor opens it, and its AT texts against it.
+  void CheckLayout(const Definition& box) {
+    const BoxLayout layout = LayOutBox(script_, box.defLine, nullptr, nullptr);
+    const std::string name = Quoted(box.name);
+    switch (layout.result) {
+      case LAYOUT_MALFORMED_LINE:
+        Report(layout.malformedLine, CHECK_MALFORMED_LINE,
+               "box " + name + " cannot open: " + WhatIsMissing(layout.malformedLine));
+        return;
+      case LAYOUT_EMPTY:
+        Report(box.defLine, CHECK_EMPTY_BOX,
+               "box " + name + " cannot open: " +
+                   (layout.rows <= 0 ? std::string("it has no rows")
+                                     : std::string("none of its rows has any width")));
+        return;
+      case LAYOUT_TOO_BIG:
+        Report(box.defLine, CHECK_BOX_TOO_BIG,
+               "box " + name + " is too big for the screen: " + BoxSizeNotice(layout));
+        return;
+      case LAYOUT_OK:
+        break;
+    }
+    CheckAtPlacements(box, layout.width - 2, layout.height - 2);
+  }
+
+  std::string WhatIsMissing(std::uint16_t line) const {
+    const Directive d = script_.DirectiveAt(line);
+    const std::string keyword(d.Keyword());
+    switch (d.kind) {
+      case DIRECTIVE_POSITION:
+        return keyword + " needs a column and a row";
+      case DIRECTIVE_SIZE:
+        return keyword + " needs a width and a height";
+      case DIRECTIVE_DIRECTORY:
+        return keyword + " needs a pattern";
+      case DIRECTIVE_TITLE:
+        return keyword + " needs a text";
+      default: {
+        Placement placement;
+        if (!ReadPlacement(d, placement)) return keyword + " is missing its text";
+        return "the text of " + keyword + " must be in single quotes: " + std::string(placement.text);
+      }
+    }
+  }
+
+  // Texts placed AT a cell should lie inside the frame.
+  void CheckAtPlacements(const Definition& box, long innerWidth, long innerHeight) {
+    RowFlow rows;
+    for (std::uint32_t n = box.defLine + 1u; n <= box.lastLine; ++n) {
+      const Directive d = script_.DirectiveAt(n);
+      if (d.kind == DIRECTIVE_BLANK) {
+        rows.Blank(d);
+      } else if (d.kind == DIRECTIVE_LINE || d.kind == DIRECTIVE_TITLE) {
+        rows.WholeRow();
+      } else if (d.kind == DIRECTIVE_TEXT || d.kind == DIRECTIVE_ENTRY) {
+        Placement placement;
+        if (!ReadPlacement(d, placement)) continue;
+        const long width = TextWidth(placement.text);
+        if (!placement.IsAt()) {
+          rows.Place(placement);
+          rows.column = placement.Flows() ? rows.column + width : 0;
+          continue;
+        }
+        const long x = ParseNumber(placement.x);
+        const long y = placement.kind == PLACE_AT_ROW ? ParseNumber(placement.y) : rows.row - 1;
+        if (x < 0 || x + width > innerWidth || y < 0 || y >= innerHeight) {
+          Report(d.line, CHECK_AT_OUTSIDE_BOX,
+                 "AT puts the text at column " + std::to_string(x) + ", row " + std::to_string(y) +
+                     ", outside the inside of box " + Quoted(box.name) + " (" +
+                     std::to_string(innerWidth) + " by " + std::to_string(innerHeight) + ")");
+        }
+      }
+    }
+  }
+
+  // Boxes the user can reach from `start` through OPEN, HELP and the boxes
+  // verbs and conditions open. Boxes the editor opens by their fixed names
+  // need not be reached.
+  void CheckReachable() {
+    std::set<int> reached;
+    std::vector<int> pending;
+    auto reach = [&](std::string_view name) {
+      const int index = FindBox(script_, name);
+      if (index >= 0 && reached.insert(index).second) pending.push_back(index);
+    };
+    reach(START_BOX);
+    while (!pending.empty()) {
+      const Definition& box = definitions_[static_cast<std::size_t>(pending.back())];
+      pending.pop_back();
+      for (std::uint32_t n = box.defLine + 1u; n <= box.lastLine; ++n) {
+        const Directive d = script_.DirectiveAt(n);
+        if (d.kind == DIRECTIVE_HELP) reach(d.Argument(0));
+        if (d.kind == DIRECTIVE_IF) {
+          for (const MenuCondition& condition : MenuConditions()) {
+            if (SameWord(condition.word, d.Argument(0))) reach(condition.box);
+          }
+        }
+        if (d.kind != DIRECTIVE_ACTION && d.kind != DIRECTIVE_OUTSIDE &&
+            d.kind != DIRECTIVE_DOUBLE) {
+          continue;
+        }
+        if (const Verb* verb = TheVerbTable().Find(d.Argument(0))) {
+          if (verb->arguments == VERB_BOX_AND_NUMBER) reach(d.Argument(1));
+          for (std::string_view message : verb->messageBoxes) reach(message);
+        }
+      }
+    }
+    for (const Definition& box : definitions_) {
+      if (!box.used || reached.count(box.index) != 0 || FixedName(box.name)) continue;
+      Report(box.defLine, CHECK_UNREACHABLE_BOX,
+             "box " + Quoted(box.name) + " is never opened: nothing reached from 'start' opens it");
+    }
+  }
+
+  static bool FixedName(std::string_view name) {
+    for (const MenuCondition& condition : MenuConditions()) {
+      if (SameWord(condition.box, name)) return true;
+    }
+    for (const Verb& verb : TheVerbTable().Rows()) {
+      for (std::string_view box : verb.messageBoxes) {
+        if (SameWord(box, name)) return true;
+      }
+    }
+    return false;
+  }
+
+  const MenuScript& script_;
+  std::vector<Definition> definitions_;
+  std::vector<MenuDiagnostic> diagnostics_;
+};
+
+}  // namespace
+
+CheckSeverity SeverityOf(CheckKind kind) {
+  return kind < CHECK_UNREACHABLE_BOX ? CHECK_ERROR : CHECK_WARNING;
+}
+
+std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
+  auto script = std::make_unique<MenuScript>();
+  switch (LoadMenuScript(*script, bytes)) {
+    case MENU_TOO_BIG:
+      return {MenuDiagnostic{script->lines[MENU_LINE_LIMIT - 1].fileLine, CHECK_TOO_MANY_LINES,
+                             "the editor refuses a menu of " + std::to_string(MENU_LINE_LIMIT) +
+                                 " or more lines (comments and blank lines do not count)"}};
+    case MENU_TOO_SHORT:
+      return {MenuDiagnostic{1, CHECK_TOO_FEW_LINES,
+                             "the editor refuses a menu of fewer than 2 lines"}};
+    case MENU_CANNOT_OPEN:
+    case MENU_LOADED:
+      break;
+  }
+  return CheckMenuScript(*script);
+}
+
+std::vector<MenuDiagnostic> CheckMenuScript(const MenuScript& script) {
+  return MenuChecker(script).Run();
+}
+
+int RunMenuCheck(const char* path, std::FILE* out, std::FILE* err) {
+  const MenuLocation location = path != nullptr ? MenuLocation{path, true, {}} : LocateEditorMenu();
+  const std::string& file = location.path;
+  std::vector<std::uint8_t> bytes;
+  if (!platform::ReadWholeFile(file, bytes)) {
+    std::fprintf(err, "%s: error: cannot read the menu file\n", file.c_str());
+    if (!location.found) std::fputs(PlacesLookedMessage(location).c_str(), err);
+    return 2;
+  }
+  int errors = 0, warnings = 0;
+  for (const MenuDiagnostic& d : CheckMenu(bytes)) {
+    const bool error = SeverityOf(d.kind) == CHECK_ERROR;
+    (error ? errors : warnings) += 1;
+    std::fprintf(out, "%s:%u: %s: %s\n", file.c_str(), static_cast<unsigned>(d.fileLine),
+                 error ? "error" : "warning", d.message.c_str());
+  }
+  std::fprintf(out, "%s: %d error%s, %d warning%s\n", file.c_str(), errors, errors == 1 ? "" : "s",
+               warnings, warnings == 1 ? "" : "s");
+  return errors > 0 ? 1 : 0;
+}
+
+}  // namespace klavonex
