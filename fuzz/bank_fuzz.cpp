@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // LOADALL, as list does it: the facts of exactly the banks LOADALL takes.
   static SampleBank bank;
+  static SampleBank again;
   static banktool::BankFacts facts;
   const BankResult all = banktool::GatherBankFacts(input, bank, facts);
   if (all == BANK_OK && (banktool::ListText(facts).empty() || banktool::ListJson(facts).empty())) {
@@ -45,7 +46,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (passed && !emptyRanges && !std::equal(built.begin(), built.end(), input.begin(), input.end())) {
       __builtin_trap();
     }
-    static SampleBank again;
     BankReset(again);
     if (BankLoadAllFromBytes(again, built) != BANK_OK) __builtin_trap();
     for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
@@ -66,5 +66,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Slot 69 is outside the bank and must be refused.
   if (BankLoadRawFromBytes(bank, BANK_SLOTS, input) != BANK_READ_FAILED) __builtin_trap();
   if (bank.total != BankTotalSize(bank) || bank.slots[BANK_SLOTS].filled != 0) __builtin_trap();
+
+  // The banks stay for the next input, their samples do not: libFuzzer runs
+  // an input again with a leak check whenever it leaves more blocks
+  // allocated than it found.
+  BankReset(bank);
+  BankReset(again);
   return 0;
 }

@@ -49,19 +49,28 @@ ModemConfig ReadInPieces(std::string_view answer, std::string_view originate,
 // True when every key word a side reads occurs only in the REM line that
 // carries it, so that nothing but that line assigns its field.
 bool KeyWordsOnlyInTheirLines(std::string_view text, BatchSide side) {
-  static constexpr std::array<std::string_view, 6> ANSWER_KEYS = {
-      "MODEMNAME", "PREINIT", "DIAL", "SPEED", "PORTADD", "PORTIRQ"};
-  static constexpr std::array<std::string_view, 2> ORIGINATE_KEYS = {"DIAL", "NUMBER"};
-  const std::span<const std::string_view> keys =
-      side == BatchSide::ANSWER ? std::span<const std::string_view>(ANSWER_KEYS)
-                                : std::span<const std::string_view>(ORIGINATE_KEYS);
+  // Each key word, and the start of the line that carries it.
+  struct Key {
+    std::string_view word;
+    std::string_view line;
+  };
+  static constexpr std::array<Key, 6> ANSWER_KEYS = {{{"MODEMNAME", "REM MODEMNAME "},
+                                                     {"PREINIT", "REM PREINIT "},
+                                                     {"DIAL", "REM DIAL "},
+                                                     {"SPEED", "REM SPEED "},
+                                                     {"PORTADD", "REM PORTADD "},
+                                                     {"PORTIRQ", "REM PORTIRQ "}}};
+  static constexpr std::array<Key, 2> ORIGINATE_KEYS = {{{"DIAL", "REM DIAL "},
+                                                        {"NUMBER", "REM NUMBER "}}};
+  const std::span<const Key> keys = side == BatchSide::ANSWER
+                                        ? std::span<const Key>(ANSWER_KEYS)
+                                        : std::span<const Key>(ORIGINATE_KEYS);
   bool plain = true;
   BatchLineReader reader([&](std::string_view line) {
     const std::string upper = UpperNordic(line);
-    for (std::string_view key : keys) {
+    for (const Key& key : keys) {
       // In its own line the key word comes first, whatever the value holds.
-      if (upper.find(key) != std::string::npos &&
-          !upper.starts_with("REM " + std::string(key) + " ")) {
+      if (upper.find(key.word) != std::string::npos && !upper.starts_with(key.line)) {
         plain = false;
       }
     }

@@ -20,10 +20,17 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using namespace tintra;
 
+// The buffers live across inputs: a picture is some 14 KB and every input
+// would otherwise allocate and copy four of them afresh.
+struct Buffers {
+  Bytes whole, pieces, again;
+};
+
 RemapReport ConvertInPieces(Bytes& picture, std::size_t pieceBytes) {
   const std::span<const std::uint8_t> whole(picture);
-  const Bytes head(whole.begin(), whole.begin() + std::min(whole.size(), PCX_HEADER_BYTES));
-  const Bytes trailer(whole.end() - std::min(whole.size(), PALETTE_TRAILER_BYTES), whole.end());
+  const std::span<const std::uint8_t> head = whole.first(std::min(whole.size(), PCX_HEADER_BYTES));
+  const std::span<const std::uint8_t> trailer =
+      whole.last(std::min(whole.size(), PALETTE_TRAILER_BYTES));
   PictureRemapper remapper(head, trailer, picture.size());
   for (std::size_t at = 0; at < picture.size(); at += pieceBytes) {
     remapper.Convert(std::span(picture).subspan(at, std::min(pieceBytes, picture.size() - at)));
@@ -31,7 +38,7 @@ RemapReport ConvertInPieces(Bytes& picture, std::size_t pieceBytes) {
   return remapper.Finish();
 }
 
-void CheckConverted(const Bytes& before, const Bytes& after) {
+void CheckConverted(std::span<const std::uint8_t> before, const Bytes& after, Bytes& again) {
   const std::size_t marker = before.size() - PALETTE_TRAILER_BYTES;
   if (after[marker] != PALETTE_MARKER) __builtin_trap();
   const std::uint8_t* source = before.data() + marker + 1;
@@ -43,7 +50,7 @@ void CheckConverted(const Bytes& before, const Bytes& after) {
 
   // No pixel value keeps its number, so the renumbered bytes are exactly the
   // pixel values the walk met; a second pass must meet the same ones.
-  Bytes again = after;
+  again = after;
   RemapPicture(again);
   for (std::size_t i = PCX_HEADER_BYTES; i < marker; ++i) {
     const bool renumbered = before[i] != after[i];
@@ -55,22 +62,25 @@ void CheckConverted(const Bytes& before, const Bytes& after) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const Bytes input(data, data + size);
+  static Buffers buffers;
+  const std::span<const std::uint8_t> input(data, size);
 
-  Bytes whole = input;
+  Bytes& whole = buffers.whole;
+  whole.assign(input.begin(), input.end());
   const RemapReport report = RemapPicture(whole);
   const std::size_t head = std::min(size, PCX_HEADER_BYTES);
   if (!std::equal(input.begin(), input.begin() + head, whole.begin())) __builtin_trap();
   if (report.result == REMAP_NOT_OUR_PICTURE || report.result == REMAP_NO_PALETTE) {
-    if (whole != input) __builtin_trap();
+    if (!std::equal(whole.begin(), whole.end(), input.begin(), input.end())) __builtin_trap();
   } else {
-    CheckConverted(input, whole);
+    CheckConverted(input, whole, buffers.again);
   }
 
   // Where the pieces are cut must not matter: pieces of a length the input
-  // chooses, from single bytes up to 256.
+  // chooses, from single bytes up to 300.
   const std::size_t pieceBytes = size == 0 ? 1 : 1 + data[size / 2] % 300;
-  Bytes pieces = input;
+  Bytes& pieces = buffers.pieces;
+  pieces.assign(input.begin(), input.end());
   const RemapReport piecesReport = ConvertInPieces(pieces, pieceBytes);
   if (pieces != whole || piecesReport.result != report.result ||
       piecesReport.linesDone != report.linesDone) {

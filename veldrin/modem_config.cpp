@@ -37,26 +37,34 @@ std::string CollapseBackslashes(std::string_view text) {
 }
 
 void BatchLineReader::Feed(std::string_view bytes) {
-  for (char c : bytes) {
-    if (ended_) return;
+  std::size_t at = 0;
+  while (at < bytes.size() && !ended_) {
     if (afterCarriageReturn_) {
       afterCarriageReturn_ = false;
-      if (c == '\n') continue;
+      if (bytes[at] == '\n') {
+        ++at;
+        continue;
+      }
     }
-    if (c == '\x1A') {
+    // The bytes up to the next CR or Ctrl-Z go into the line in one piece,
+    // as far as the line has room.
+    std::size_t end = at;
+    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\x1A') ++end;
+    if (end > at) {
+      lineOpen_ = true;
+      line_.append(bytes.substr(at, std::min(end - at, BATCH_LINE_LIMIT - line_.size())));
+    }
+    if (end == bytes.size()) return;
+    if (bytes[end] == '\x1A') {
       Finish();
       ended_ = true;
       return;
     }
-    if (c == '\r') {
-      sink_(line_);
-      line_.clear();
-      lineOpen_ = false;
-      afterCarriageReturn_ = true;
-      continue;
-    }
-    lineOpen_ = true;
-    if (line_.size() < BATCH_LINE_LIMIT) line_ += c;
+    sink_(line_);
+    line_.clear();
+    lineOpen_ = false;
+    afterCarriageReturn_ = true;
+    at = end + 1;
   }
 }
 
