@@ -12,7 +12,7 @@
 namespace {
 
 using testsupport::EditorSession;
-using testsupport::GetLE32;
+using testsupport::ExpectSlotsInOrder;
 using testsupport::kBankBoxColumn;
 using testsupport::kListRow;
 using testsupport::Noise;
@@ -123,19 +123,7 @@ TEST_F(KeyboardTest, TheFirstMinuteWithKeysOnly) {
   ASSERT_TRUE(WaitForFocus(23, 51)) << "back on 'Save bank'";
 
   const std::string saved = dir.Read("MYBANK.SFX");
-  ASSERT_EQ(saved.size(), 2048u + 69 * 400);
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t start = GetLE32(saved, 4 * i);
-    std::uint32_t end = GetLE32(saved, 1024 + 4 * i);
-    if (i < 69) {
-      ASSERT_EQ(start, i * 400) << i;
-      ASSERT_EQ(end, i * 400 + 400) << i;
-      EXPECT_EQ(saved.substr(2048 + start, 400), data.substr(i * 400, 400)) << i;
-    } else {
-      EXPECT_EQ(start, 69u * 400);
-      EXPECT_EQ(end, 69u * 400);
-    }
-  }
+  ExpectSlotsInOrder(saved, data, 400);
 
   // Reload: a bank of placeholders first, then the saved one.
   Press(ARROW_LEFT);

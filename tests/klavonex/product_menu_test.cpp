@@ -157,19 +157,7 @@ TEST_F(ProductMenuTest, SavesUnderATypedNameAndLoadsItBack) {
 
   // The saved file, read as the game reads it.
   const std::string saved = dir.Read("MYBANK.SFX");
-  ASSERT_EQ(saved.size(), 2048u + 69 * 400);
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t start = GetLE32(saved, 4 * i);
-    std::uint32_t end = GetLE32(saved, 1024 + 4 * i);
-    if (i < 69) {
-      ASSERT_EQ(start, i * 400) << i;
-      ASSERT_EQ(end, i * 400 + 400) << i;
-      EXPECT_EQ(saved.substr(2048 + start, 400), data.substr(i * 400, 400)) << i;
-    } else {
-      EXPECT_EQ(start, 69u * 400);
-      EXPECT_EQ(end, 69u * 400);
-    }
-  }
+  ExpectSlotsInOrder(saved, data, 400);
 
   // Back in: the saved bank loads whole.
   dir.Write("SOURCE.SFX", std::string(2048, '\0'));  // a bank of placeholders

@@ -1,7 +1,9 @@
 // What the end-to-end suites of the editor share: the product's menu file,
-// where that menu puts its buttons on the screen, and the bytes of samples
-// and bank files to load.
+// where that menu puts its buttons on the screen, the bytes of samples and
+// bank files to load, and the check of a saved bank.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -61,6 +63,26 @@ inline std::uint32_t GetLE32(const std::string& in, std::size_t at) {
   std::uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(in[at + i]);
   return value;
+}
+
+// A bank file as SAVEALL writes 69 different samples of `length` bytes each,
+// `data` cut in slot order: each slot's range and bytes, and entries 69 to
+// 255 at the end of the data.
+inline void ExpectSlotsInOrder(const std::string& saved, const std::string& data,
+                               std::uint32_t length) {
+  ASSERT_EQ(saved.size(), 2048u + 69 * length);
+  for (std::uint32_t i = 0; i < 256; ++i) {
+    std::uint32_t start = GetLE32(saved, 4 * i);
+    std::uint32_t end = GetLE32(saved, 1024 + 4 * i);
+    if (i < 69) {
+      ASSERT_EQ(start, i * length) << i;
+      ASSERT_EQ(end, i * length + length) << i;
+      EXPECT_EQ(saved.substr(2048 + start, length), data.substr(i * length, length)) << i;
+    } else {
+      EXPECT_EQ(start, 69u * length);
+      EXPECT_EQ(end, 69u * length);
+    }
+  }
 }
 
 }  // namespace testsupport
