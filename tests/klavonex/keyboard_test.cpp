@@ -4,16 +4,20 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 
 #include "tests/klavonex/editor_session.h"
+#include "tests/klavonex/shipped_menu.h"
 
 namespace {
 
 using testsupport::EditorSession;
+using testsupport::ExpectSlotsInOrder;
+using testsupport::kBankBoxColumn;
+using testsupport::kListRow;
+using testsupport::Noise;
+using testsupport::PutLE32;
+using testsupport::ShippedMenu;
 
 // The keys as a terminal described by tmux-256color sends them.
 const std::string TAB = "\t";
@@ -31,32 +35,6 @@ const std::string PAGE_UP = "\x1b[5~";
 const std::string PAGE_DOWN = "\x1b[6~";
 
 constexpr int LIGHT_GREY = 7;  // the background of the focused entry
-constexpr int LIST_ROW = 6;    // first list row of a file box
-constexpr int BANK_BOX_COLUMN = 22;
-
-std::string ShippedMenu() {
-  std::ifstream in(PRODUCT_MENU);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Noise(std::size_t length, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-void PutLE32(std::string& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-std::uint32_t GetLE32(const std::string& in, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(in[at + i]);
-  return value;
-}
 
 class KeyboardTest : public EditorSession {
  protected:
@@ -104,7 +82,7 @@ TEST_F(KeyboardTest, TheFirstMinuteWithKeysOnly) {
   Press(ENTER);
   ASSERT_TRUE(WaitFor("Load a sample into the slot"));
   terminal.SendBytes("ki");
-  ASSERT_TRUE(WaitForFocus(LIST_ROW + 2, 42)) << "'..', BEEP.RAW, then KICK.RAW";
+  ASSERT_TRUE(WaitForFocus(kListRow + 2, 42)) << "'..', BEEP.RAW, then KICK.RAW";
   Press(ENTER);
   ASSERT_TRUE(WaitFor("Selected: KICK.RAW"));
   Press(ENTER);
@@ -145,19 +123,7 @@ TEST_F(KeyboardTest, TheFirstMinuteWithKeysOnly) {
   ASSERT_TRUE(WaitForFocus(23, 51)) << "back on 'Save bank'";
 
   const std::string saved = dir.Read("MYBANK.SFX");
-  ASSERT_EQ(saved.size(), 2048u + 69 * 400);
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t start = GetLE32(saved, 4 * i);
-    std::uint32_t end = GetLE32(saved, 1024 + 4 * i);
-    if (i < 69) {
-      ASSERT_EQ(start, i * 400) << i;
-      ASSERT_EQ(end, i * 400 + 400) << i;
-      EXPECT_EQ(saved.substr(2048 + start, 400), data.substr(i * 400, 400)) << i;
-    } else {
-      EXPECT_EQ(start, 69u * 400);
-      EXPECT_EQ(end, 69u * 400);
-    }
-  }
+  ExpectSlotsInOrder(saved, data, 400);
 
   // Reload: a bank of placeholders first, then the saved one.
   Press(ARROW_LEFT);
@@ -220,7 +186,7 @@ TEST_F(KeyboardTest, EveryKeyArrivesFromTheTerminal) {
   Press(ARROW_DOWN);
   Press(ENTER);
   ASSERT_TRUE(WaitFor("Load a whole bank"));
-  auto firstRow = [&] { return Text(LIST_ROW, BANK_BOX_COLUMN, 7); };
+  auto firstRow = [&] { return Text(kListRow, kBankBoxColumn, 7); };
   EXPECT_EQ(firstRow(), "..     ");
   struct Step {
     std::string key;

@@ -4,30 +4,23 @@
 // terminal type that cannot be used, is refused with a line saying why.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/klavonex/shipped_menu.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {
 
 using testsupport::LaunchOptions;
 using testsupport::PtyTerminal;
+using testsupport::ShippedMenu;
 using testsupport::TempDir;
 
 constexpr char REFUSED[] = "I sad, I no find mouse driver, you install mouse driver then we play";
 constexpr char NOTICE[] = "No mouse on this terminal: Tab and arrows move, Enter acts, Esc closes";
 constexpr char START_BOX[] = "sound bank editor";
-
-std::string ShippedMenu() {
-  std::ifstream in(PRODUCT_MENU);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class NoMouseTest : public ::testing::Test {
  protected:

@@ -6,64 +6,15 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <fstream>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/klavonex/editor_session.h"
+#include "tests/klavonex/shipped_menu.h"
 
 namespace {
 
-using testsupport::EditorSession;
-
-// Where the shipped menu puts things (screen row, column).
-struct At {
-  int row;
-  int column;
-};
-constexpr At kGroupButton[4] = {{2, 3}, {2, 22}, {2, 41}, {2, 60}};
-constexpr At kLoadBankButton = {23, 37};
-constexpr At kSaveBankButton = {23, 51};
-constexpr At kQuitButton = {23, 69};
-// A slot's row in the box of its column; the box lies over that column.
-At SlotButton(int slot) {
-  return {4 + slot % 18, 4 + 19 * (slot / 18)};
-}
-// File boxes: ten list rows from row 6; Load and the name field below them.
-// Slot load boxes of the two left columns open on the right half.
-constexpr int kListRow = 6;
-constexpr int kSlotBoxColumn = 42;
-constexpr int kBankBoxColumn = 22;
-constexpr At kSlotLoadButton = {18, 42};
-constexpr At kBankLoadButton = {18, 22};
-constexpr At kSaveButton = {18, 22};
-constexpr At kNameField = {17, 31};
-
-std::string ShippedMenu() {
-  std::ifstream in(PRODUCT_MENU);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Noise(std::size_t length, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
-
-void PutLE32(std::string& out, std::size_t at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<char>(value >> (8 * i));
-}
-
-std::uint32_t GetLE32(const std::string& in, std::size_t at) {
-  std::uint32_t value = 0;
-  for (int i = 3; i >= 0; --i) value = value << 8 | static_cast<std::uint8_t>(in[at + i]);
-  return value;
-}
+using namespace testsupport;
 
 // A bank file whose 69 slots take `length` bytes each from the data area,
 // starting `step` bytes apart.
@@ -206,19 +157,7 @@ TEST_F(ProductMenuTest, SavesUnderATypedNameAndLoadsItBack) {
 
   // The saved file, read as the game reads it.
   const std::string saved = dir.Read("MYBANK.SFX");
-  ASSERT_EQ(saved.size(), 2048u + 69 * 400);
-  for (std::uint32_t i = 0; i < 256; ++i) {
-    std::uint32_t start = GetLE32(saved, 4 * i);
-    std::uint32_t end = GetLE32(saved, 1024 + 4 * i);
-    if (i < 69) {
-      ASSERT_EQ(start, i * 400) << i;
-      ASSERT_EQ(end, i * 400 + 400) << i;
-      EXPECT_EQ(saved.substr(2048 + start, 400), data.substr(i * 400, 400)) << i;
-    } else {
-      EXPECT_EQ(start, 69u * 400);
-      EXPECT_EQ(end, 69u * 400);
-    }
-  }
+  ExpectSlotsInOrder(saved, data, 400);
 
   // Back in: the saved bank loads whole.
   dir.Write("SOURCE.SFX", std::string(2048, '\0'));  // a bank of placeholders

@@ -9,58 +9,20 @@
 
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "klavonex/bank/bank.h"
+#include "tests/klavonex/shipped_menu.h"
 #include "tests/support/pty_terminal.h"
 
 namespace {
 
-using testsupport::LaunchOptions;
-using testsupport::PtyTerminal;
-using testsupport::TempDir;
+using namespace testsupport;
 
 constexpr int LEFT = 1;
 constexpr int DARK_GREY = 8;  // the letters of a pressed entry
-
-// Where the shipped menu puts things (screen row, column).
-struct At {
-  int row;
-  int column;
-};
-constexpr At kFirstGroupButton = {2, 3};  // opens the box of slots 00-17
-constexpr At kLoadBankButton = {23, 37};
-constexpr At kSaveBankButton = {23, 51};
-constexpr At kQuitButton = {23, 69};
-constexpr int kListRow = 6;  // file boxes: ten list rows from here
-constexpr int kSlotListColumn = 42;
-constexpr At kSlotLoadButton = {18, 42};
-constexpr int kBankListColumn = 22;
-constexpr At kBankLoadButton = {18, 22};
-constexpr At kNameField = {17, 31};
-constexpr At kSaveButton = {18, 22};
-At SlotButton(int slot) {  // slots 0-17, in their open box
-  return {4 + slot, 4};
-}
-
-std::string ProductMenu() {
-  std::ifstream in(PRODUCT_MENU);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-std::string Noise(std::size_t length, std::uint32_t seed) {
-  std::mt19937 random(seed);
-  std::string bytes(length, '\0');
-  for (char& c : bytes) c = static_cast<char>(random());
-  return bytes;
-}
 
 std::vector<std::uint8_t> Bytes(const std::string& text) {
   return std::vector<std::uint8_t>(text.begin(), text.end());
@@ -157,13 +119,13 @@ class EditorRun {
   // unless it is still open from the last load.
   ::testing::AssertionResult LoadIntoSlot(int slot, const std::string& file, bool openSlots) {
     if (openSlots) {
-      if (auto clicked = Click(kFirstGroupButton); !clicked) return clicked;
+      if (auto clicked = Click(kGroupButton[0]); !clicked) return clicked;
     }
     if (auto clicked = Click(SlotButton(slot)); !clicked) return clicked;
     if (!terminal.WaitForText("Load a sample into the slot")) {
       return ::testing::AssertionFailure() << "no load box:\n" << terminal.ScreenText();
     }
-    if (auto pressed = PickAndPress(file, kSlotListColumn, kSlotLoadButton); !pressed) {
+    if (auto pressed = PickAndPress(file, kSlotBoxColumn, kSlotLoadButton); !pressed) {
       return pressed;
     }
     if (!terminal.WaitUntil([&] { return !terminal.ScreenContains("Load a sample"); })) {
@@ -184,7 +146,7 @@ class EditorRun {
     if (!terminal.WaitForText("Load a whole bank")) {
       return ::testing::AssertionFailure() << terminal.ScreenText();
     }
-    if (auto pressed = PickAndPress(file, kBankListColumn, kBankLoadButton); !pressed) {
+    if (auto pressed = PickAndPress(file, kBankBoxColumn, kBankLoadButton); !pressed) {
       return pressed;
     }
     if (!terminal.WaitUntil([&] { return !terminal.ScreenContains("Load a whole bank"); })) {
@@ -230,7 +192,7 @@ void PrintTo(const EndingCase& c, std::ostream* out) {
 class RescueTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir.Write("KLAVONEX.MNU", ProductMenu());
+    dir.Write("KLAVONEX.MNU", ShippedMenu());
     dir.Write("KICK.RAW", kick);
     dir.Write("SNARE.RAW", snare);
   }
