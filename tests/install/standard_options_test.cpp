@@ -48,6 +48,19 @@ TEST(StandardOptions, HelpPrintsTheUsageOnStandardOutput) {
   }
 }
 
+TEST(StandardOptions, TheEditorRefusesArgumentsItDoesNotKnow) {
+  // Started, the editor would refuse this non-terminal with its mouse message
+  // on standard output and status 1; a usage error says nothing there.
+  for (std::vector<std::string> args : {std::vector<std::string>{KLAVONEX_BINARY, "--chek"},
+                                        {KLAVONEX_BINARY, "demo"},
+                                        {KLAVONEX_BINARY, "--check", "A.MNU", "B.MNU"}}) {
+    SCOPED_TRACE(args[1]);
+    auto result = RunProcess(args, ".");
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "");
+  }
+}
+
 TEST(StandardOptions, TintraKeepsItsOwnUsageMessageForWrongArguments) {
   // An argument that only looks like an option is a file name to tintra.
   for (std::vector<std::string> args : {std::vector<std::string>{TINTRA_BINARY},
