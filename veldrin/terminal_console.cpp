@@ -175,7 +175,7 @@ TerminalConsole::~TerminalConsole() {
 bool TerminalConsole::Open() {
   State& s = *state_;
   if (s.open) return true;
-  if (!s.guard.Engage(s.input, s.output, platform::BreakAction::FLAG)) {
+  if (!s.guard.Engage(s.input, s.output)) {
     s.Stop(ConsoleState::FAILED, errno);
     return false;
   }

@@ -406,7 +406,7 @@ bool TerminalConsole::EnterTextMode() {
   // installs its own. A break signal only ends the input: the program may
   // still have a bank to keep before it gives the terminal back.
   // Without a terminal to read there is no input at all: waiting loops end.
-  if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO, platform::BreakAction::FLAG)) {
+  if (!s.guard.Engage(STDIN_FILENO, STDOUT_FILENO)) {
     s.inputLost = true;
     return false;
   }

@@ -22,10 +22,8 @@ constexpr SignalRule GUARDED_SIGNALS[] = {
     {SIGABRT, true}, {SIGBUS, true},   {SIGFPE, true},  {SIGILL, true},
 };
 
-// What the handlers may touch: the engaged guard, how it answers a break,
-// and whether a break came.
+// What the handlers may touch: the engaged guard and whether a break came.
 TerminalGuard* volatile engagedGuard = nullptr;
-volatile sig_atomic_t breakExits = 0;
 // The first break signal that arrived, 0 before any. Later ones change
 // nothing: a closed terminal window often sends SIGHUP twice.
 volatile sig_atomic_t breakSeen = 0;
@@ -38,19 +36,16 @@ bool IsCrashSignal(int number) {
 }
 
 extern "C" void HandleGuardedSignal(int number) {
-  const bool crash = IsCrashSignal(number);
-  if (!crash && !breakExits) {
+  // A break is only noted: the program ends its own way, after whatever
+  // it must still do (the editor saves a changed bank first).
+  if (!IsCrashSignal(number)) {
     if (breakSeen == 0) breakSeen = number;
     return;
   }
   if (TerminalGuard* guard = engagedGuard) guard->RestoreFromSignal();
-  if (crash) {
-    // The disposition is the default again (SA_RESETHAND): the signal,
-    // blocked while this handler runs, ends the process once it returns.
-    raise(number);
-    return;
-  }
-  _exit(128 + number);
+  // The disposition is the default again (SA_RESETHAND): the signal,
+  // blocked while this handler runs, ends the process once it returns.
+  raise(number);
 }
 
 extern "C" void RestoreAtExit() {
@@ -88,7 +83,7 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
-bool TerminalGuard::Engage(int input, int output, BreakAction action) {
+bool TerminalGuard::Engage(int input, int output) {
   if (engaged_) return true;
   if (engagedGuard != nullptr) {
     errno = EBUSY;
@@ -99,7 +94,6 @@ bool TerminalGuard::Engage(int input, int output, BreakAction action) {
   output_ = output;
   restoreLength_ = 0;
   breakSeen = 0;
-  breakExits = action == BreakAction::RESTORE_AND_EXIT ? 1 : 0;
   engagedGuard = this;
   // Exit hooks cannot be removed, so one serves the whole process.
   static bool exitHookInstalled = false;

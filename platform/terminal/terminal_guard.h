@@ -2,7 +2,8 @@
 // back on every way out, and reads input with hang-up detection.
 //
 // Ways out covered: Release (and the destructor), exit(), the break signals
-// SIGINT, SIGTERM and SIGHUP, and the crash and quit signals SIGSEGV,
+// SIGINT, SIGTERM and SIGHUP, which are noted and end any wait so that the
+// program leaves its own way, and the crash and quit signals SIGSEGV,
 // SIGBUS, SIGFPE, SIGILL, SIGABRT and SIGQUIT, which restore the terminal
 // first and then end the process as the signal would. A signal handler may
 // do very little, so what it writes is prepared in advance
@@ -25,12 +26,6 @@ namespace platform {
 // ended it.
 constexpr int HANGUP_EXIT_STATUS = 128 + SIGHUP;
 
-// How the guard answers SIGINT, SIGTERM and SIGHUP.
-enum class BreakAction : std::uint8_t {
-  RESTORE_AND_EXIT,  // restore the terminal, end with status 128 + the signal
-  FLAG,              // note it (BreakSeen) and stop any wait; the program ends its own way
-};
-
 enum class InputWait : std::uint8_t {
   BYTES,    // bytes were read
   TIMEOUT,  // none came in time
@@ -52,7 +47,7 @@ class TerminalGuard {
 
   // Saves the modes of `input` and installs the signal handlers. False, with
   // errno set, when `input` is not a terminal or another guard is engaged.
-  bool Engage(int input, int output, BreakAction action);
+  bool Engage(int input, int output);
   // The bytes written to `output` before the modes are restored (cursor
   // shown, mouse reports off, normal screen...). Kept until Release.
   void SetRestoreBytes(std::string_view bytes);
@@ -68,7 +63,7 @@ class TerminalGuard {
   // during the wait ends it at once.
   InputWait ReadInput(int timeoutMs, std::string& bytes, int& error);
 
-  // True once a break signal arrived (BreakAction::FLAG).
+  // True once a break signal arrived.
   static bool BreakSeen();
   // Which one came first (SIGINT, SIGTERM or SIGHUP); 0 before any.
   static int BreakSignal();
