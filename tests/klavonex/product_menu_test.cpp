@@ -146,6 +146,7 @@ TEST_F(ProductMenuTest, SavesUnderATypedNameAndLoadsItBack) {
   ASSERT_TRUE(ClickEntry(kSaveBankButton.row, kSaveBankButton.column));
   ASSERT_TRUE(terminal.WaitForText("Save the bank"));
   ASSERT_TRUE(ClickEntry(kNameField.row, kNameField.column));
+  ASSERT_TRUE(terminal.WaitForText("Name:     .SFX")) << terminal.ScreenText();
   // Mouse presses while the field waits for keys are not typed into it.
   terminal.MouseMove(kSaveButton.row, kSaveButton.column);
   terminal.MouseButton(LEFT, true);
@@ -227,6 +228,8 @@ TEST_F(ProductMenuTest, EveryFailureShowsItsMessage) {
     ASSERT_TRUE(ClickEntry(kSaveBankButton.row, kSaveBankButton.column));
     ASSERT_TRUE(terminal.WaitForText("Save the bank"));
     ASSERT_TRUE(ClickEntry(kNameField.row, kNameField.column));
+    // Keys typed before the field opens are thrown away: wait for it.
+    ASSERT_TRUE(terminal.WaitForText("Name:     .SFX")) << terminal.ScreenText();
     terminal.SendBytes(c.file + "\r");
     ASSERT_TRUE(terminal.WaitForText("Name:     " + c.file + ".SFX"));
     ASSERT_TRUE(ClickEntry(kSaveButton.row, kSaveButton.column));

@@ -162,6 +162,10 @@ class EditorRun {
       return ::testing::AssertionFailure() << terminal.ScreenText();
     }
     if (auto clicked = Click(kNameField); !clicked) return clicked;
+    // Keys typed before the field opens are thrown away: wait for it.
+    if (!terminal.WaitForText("Name:     .SFX")) {
+      return ::testing::AssertionFailure() << terminal.ScreenText();
+    }
     terminal.SendBytes(name + "\r");
     if (!terminal.WaitForText("Name:     " + name + ".SFX")) {
       return ::testing::AssertionFailure() << "name not taken:\n" << terminal.ScreenText();
