@@ -206,9 +206,7 @@ class RescueTest : public ::testing::Test {
     options.workingDirectory = dir.path();
     if (ending == Ending::TERMINAL_CLOSED) {
       // The shell keeps running after the hang-up and notes the status.
-      options.argv = {"/bin/bash", "-c",
-                      std::string("trap : HUP; ( exec '") + KLAVONEX_BINARY +
-                          "' ); echo $? > status; exec sleep 30"};
+      options.argv = testsupport::UnderShellIgnoringHangUp(KLAVONEX_BINARY);
     } else {
       options.argv = {KLAVONEX_BINARY};
     }

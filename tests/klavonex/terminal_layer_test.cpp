@@ -47,9 +47,7 @@ class TerminalLayerTest : public EditorSession {
 TEST_F(TerminalLayerTest, AClosedTerminalEndsTheEditorAtOnceWithoutSpinning) {
   dir.Write("KLAVONEX.MNU", MenuText(TEST_MENU));
   LaunchOptions options;
-  options.argv = {"/bin/bash", "-c",
-                  std::string("trap : HUP; ( exec '") + KLAVONEX_BINARY +
-                      "' ); echo $? > status; exec sleep 30"};
+  options.argv = testsupport::UnderShellIgnoringHangUp(KLAVONEX_BINARY);
   options.workingDirectory = dir.path();
   ASSERT_TRUE(terminal.Start(options));
   ASSERT_TRUE(terminal.WaitForText("Test menu")) << terminal.ScreenText();

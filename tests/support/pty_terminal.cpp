@@ -300,6 +300,13 @@ pid_t FirstChildOf(pid_t pid) {
   return child;
 }
 
+std::vector<std::string> UnderShellIgnoringHangUp(const std::string& program,
+                                                  const std::string& redirections) {
+  return {"/bin/bash", "-c",
+          "trap : HUP; ( exec '" + program + "' " + redirections +
+              " ); echo $? > status; exec sleep 30"};
+}
+
 void PtyTerminal::SendSignal(int signal) {
   if (pid_ > 0 && !exited_) kill(pid_, signal);
 }

@@ -130,6 +130,13 @@ ProcessSample SampleProcess(pid_t pid);
 ProcessSample WaitForProcessEnd(pid_t pid, int timeoutMs);
 // The first child of `pid`, or -1 when it has none.
 pid_t FirstChildOf(pid_t pid);
+// The command line of a shell that ignores SIGHUP (as scripts with `trap :
+// HUP` do) and runs `program`, given the shell `redirections`, as its first
+// child: closing the terminal then sends the program no signal. The shell
+// stays alive and writes the program's exit status, with a newline, to the
+// file `status` in its working directory.
+std::vector<std::string> UnderShellIgnoringHangUp(const std::string& program,
+                                                  const std::string& redirections = "");
 
 // A fresh temporary directory, removed with everything in it at destruction.
 class TempDir {

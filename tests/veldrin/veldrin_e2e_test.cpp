@@ -283,10 +283,8 @@ TEST_F(VeldrinTest, CrashAndQuitSignalsRestoreTheTerminalFirst) {
 // window only from its input, and ends at once.
 TEST_F(VeldrinTest, AClosedTerminalEndsTheProgramAtOnce) {
   testsupport::PtyTerminal run;
-  ASSERT_TRUE(run.Start({"/bin/bash", "-c",
-                         std::string("trap : HUP; ( exec '") + VELDRIN_BINARY +
-                             "' 2>/dev/null ); echo $? > status; exec sleep 30"},
-                        dir.path()));
+  ASSERT_TRUE(
+      run.Start(testsupport::UnderShellIgnoringHangUp(VELDRIN_BINARY, "2>/dev/null"), dir.path()));
   ASSERT_TRUE(run.WaitForText("(y/N) ?"));
   const pid_t program = testsupport::FirstChildOf(run.Pid());
   ASSERT_GT(program, 0);
