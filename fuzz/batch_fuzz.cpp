@@ -6,9 +6,9 @@
 //
 // What must hold for any input: the reader agrees with itself however the
 // bytes are cut. When the built files hold each key word only in its own REM
-// line, they read back to the same settings, and building those again gives
-// the same bytes. (A value that holds a key word, or a NETINFO line that
-// spells one, is read back differently by design.)
+// line, they read back to the same settings (and so build the same bytes
+// again). A value that holds a key word, or a NETINFO line that spells one,
+// is read back differently by design.
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -31,19 +31,26 @@ bool SameSettings(const ModemConfig& a, const ModemConfig& b) {
          a.telephoneNumber.text() == b.telephoneNumber.text();
 }
 
-// Both sides read from memory, fed in pieces of `pieceBytes`.
-ModemConfig ReadInPieces(std::string_view answer, std::string_view originate,
-                         std::size_t pieceBytes) {
-  ModemConfig config;
+// The lines the reader gives for both sides, each after its length, so
+// that two readings can be compared byte for byte. Fed whole, the lines
+// also go to the settings, as the file reader hands a file's bytes over;
+// fed in pieces of `pieceBytes`, only the lines are kept: the settings are
+// a function of the lines.
+void ReadLines(std::string_view answer, std::string_view originate, std::size_t pieceBytes,
+               std::string& lines, ModemConfig* config) {
+  lines.clear();
   for (BatchSide side : {BatchSide::ANSWER, BatchSide::ORIGINATE}) {
     const std::string_view text = side == BatchSide::ANSWER ? answer : originate;
-    BatchLineReader reader([&](std::string_view line) { ApplyBatchLine(config, side, line); });
+    BatchLineReader reader([&](std::string_view line) {
+      const char length[2] = {static_cast<char>(line.size()), static_cast<char>(line.size() >> 8)};
+      lines.append(length, 2).append(line);
+      if (config != nullptr) ApplyBatchLine(*config, side, line);
+    });
     for (std::size_t at = 0; at < text.size(); at += pieceBytes) {
       reader.Feed(text.substr(at, pieceBytes));
     }
     reader.Finish();
   }
-  return config;
 }
 
 // True when every key word a side reads occurs only in the REM line that
@@ -97,22 +104,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view answer = input.substr(0, split);
   const std::string_view originate = input.substr(split);
 
-  const ModemConfig read = ReadWhole(answer, originate);
-  // Pieces of a length the input chooses, single bytes among them.
-  const std::size_t pieceBytes = 1 + (size > 2 ? data[2] % 61 : 0);
-  if (!SameSettings(ReadInPieces(answer, originate, pieceBytes), read)) __builtin_trap();
+  // Read whole, and again in pieces of a length the input chooses, single
+  // bytes among them; the lines must be the same. The buffers are kept
+  // from one input to the next.
+  static std::string whole;
+  static std::string pieces;
+  ModemConfig read;
+  ReadLines(answer, originate, std::max<std::size_t>(input.size(), 1), whole, &read);
+  const std::size_t pieceBytes = 1 + (size > 2 ? data[2] : 0);
+  ReadLines(answer, originate, pieceBytes, pieces, nullptr);
+  if (pieces != whole) __builtin_trap();
 
   const std::string savedAnswer = BuildBatchFile(read, BatchSide::ANSWER);
   const std::string savedOriginate = BuildBatchFile(read, BatchSide::ORIGINATE);
-  if (!KeyWordsOnlyInTheirLines(savedAnswer, BatchSide::ANSWER) ||
-      !KeyWordsOnlyInTheirLines(savedOriginate, BatchSide::ORIGINATE)) {
-    return 0;
-  }
-
-  const ModemConfig again = ReadWhole(savedAnswer, savedOriginate);
-  if (!SameSettings(again, read)) __builtin_trap();
-  if (BuildBatchFile(again, BatchSide::ANSWER) != savedAnswer ||
-      BuildBatchFile(again, BatchSide::ORIGINATE) != savedOriginate) {
+  // The built files are a function of the settings alone, so settings that
+  // read back the same also build the same bytes again.
+  if (SameSettings(ReadWhole(savedAnswer, savedOriginate), read)) return 0;
+  // Only a key word outside its own line may change what is read back.
+  if (KeyWordsOnlyInTheirLines(savedAnswer, BatchSide::ANSWER) &&
+      KeyWordsOnlyInTheirLines(savedOriginate, BatchSide::ORIGINATE)) {
     __builtin_trap();
   }
   return 0;

@@ -1,19 +1,38 @@
 #include "veldrin/modem_config.h"
 
 #include <array>
+#include <cstring>
 
 namespace veldrin {
+namespace {
+
+// The capital of every byte, looked up rather than tested: every line read
+// is upper-cased once to find its key words.
+constexpr std::array<char, 256> CAPITALS = [] {
+  std::array<char, 256> capitals{};
+  for (int byte = 0; byte < 256; ++byte) {
+    int capital = byte >= 'a' && byte <= 'z' ? byte - 32 : byte;
+    if (byte == 0x91) capital = 0x92;  // æ -> Æ
+    if (byte == 0x9B) capital = 0x9D;  // ø -> Ø
+    if (byte == 0x86) capital = 0x8F;  // å -> Å
+    capitals[byte] = static_cast<char>(capital);
+  }
+  return capitals;
+}();
+
+// Out of line, so that the fuzz build can leave this byte loop without
+// coverage tracing (fuzz/coverage_ignorelist.txt).
+[[gnu::noinline]] void CapitalsInto(std::string_view text, char* out) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    out[i] = CAPITALS[static_cast<std::uint8_t>(text[i])];
+  }
+}
+
+}  // namespace
 
 std::string UpperNordic(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    auto byte = static_cast<std::uint8_t>(c);
-    if (byte >= 'a' && byte <= 'z') byte = static_cast<std::uint8_t>(byte - 32);
-    if (byte == 0x91) byte = 0x92;  // æ -> Æ
-    if (byte == 0x9B) byte = 0x9D;  // ø -> Ø
-    if (byte == 0x86) byte = 0x8F;  // å -> Å
-    c = static_cast<char>(byte);
-  }
+  std::string out(text.size(), '\0');
+  CapitalsInto(text, out.data());
   return out;
 }
 
@@ -36,6 +55,20 @@ std::string CollapseBackslashes(std::string_view text) {
   return out;
 }
 
+namespace {
+
+// Bytes before the first CR or Ctrl-Z, all of `bytes` when there is none.
+// A plain loop, as pieces are often a few bytes long, and out of line, so
+// that the fuzz build can leave it without coverage tracing: the caller
+// branches on what ends the line.
+[[gnu::noinline]] std::size_t LineLength(std::string_view bytes) {
+  std::size_t length = 0;
+  while (length < bytes.size() && bytes[length] != '\r' && bytes[length] != '\x1A') ++length;
+  return length;
+}
+
+}  // namespace
+
 void BatchLineReader::Feed(std::string_view bytes) {
   std::size_t at = 0;
   while (at < bytes.size() && !ended_) {
@@ -48,11 +81,12 @@ void BatchLineReader::Feed(std::string_view bytes) {
     }
     // The bytes up to the next CR or Ctrl-Z go into the line in one piece,
     // as far as the line has room.
-    std::size_t end = at;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\x1A') ++end;
+    const std::size_t end = at + LineLength(bytes.substr(at));
     if (end > at) {
       lineOpen_ = true;
-      line_.append(bytes.substr(at, std::min(end - at, BATCH_LINE_LIMIT - line_.size())));
+      const std::size_t taken = std::min(end - at, line_.size() - lineLength_);
+      std::memcpy(line_.data() + lineLength_, bytes.data() + at, taken);
+      lineLength_ += taken;
     }
     if (end == bytes.size()) return;
     if (bytes[end] == '\x1A') {
@@ -60,9 +94,7 @@ void BatchLineReader::Feed(std::string_view bytes) {
       ended_ = true;
       return;
     }
-    sink_(line_);
-    line_.clear();
-    lineOpen_ = false;
+    EndLine();
     afterCarriageReturn_ = true;
     at = end + 1;
   }
@@ -70,8 +102,12 @@ void BatchLineReader::Feed(std::string_view bytes) {
 
 void BatchLineReader::Finish() {
   if (ended_ || !lineOpen_) return;
-  sink_(line_);
-  line_.clear();
+  EndLine();
+}
+
+void BatchLineReader::EndLine() {
+  sink_(std::string_view(line_.data(), lineLength_));
+  lineLength_ = 0;
   lineOpen_ = false;
 }
 
@@ -90,7 +126,18 @@ void TakeValue(std::string_view line, std::string_view upper, std::string_view k
 }  // namespace
 
 void ApplyBatchLine(ModemConfig& config, BatchSide side, std::string_view line) {
-  const std::string upper = UpperNordic(line);
+  // A line from a file is at most BATCH_LINE_LIMIT bytes and is upper-cased
+  // on the stack; a longer one given directly is upper-cased in full.
+  std::array<char, BATCH_LINE_LIMIT> buffer;
+  std::string longer;
+  std::string_view upper;
+  if (line.size() <= buffer.size()) {
+    CapitalsInto(line, buffer.data());
+    upper = std::string_view(buffer.data(), line.size());
+  } else {
+    longer = UpperNordic(line);
+    upper = longer;
+  }
   if (side == BatchSide::ANSWER) {
     TakeValue(line, upper, "MODEMNAME", config.modemName);
     TakeValue(line, upper, "PREINIT", config.initString);
@@ -110,35 +157,63 @@ void ApplyBatchText(ModemConfig& config, BatchSide side, std::string_view bytes)
   reader.Finish();
 }
 
+namespace {
+
+void AppendNetInfo(std::string& out, const ModemConfig& config, BatchSide side) {
+  out += "-M_P";
+  out += config.portAddress.text();
+  out += " -M_I";
+  out += config.portIrq.text();
+  out += " -M_B";
+  out += config.speed.text();
+  out += " -M_D";
+  out += config.initString.text();
+  out += "\\R\\2";
+  if (side == BatchSide::ANSWER) {
+    out += config.answerCommand.text();
+  } else {
+    out += config.originateCommand.text();
+    out += config.telephoneNumber.text();
+  }
+  out += "\\R\\0\\2";
+}
+
+// One line of the file: its parts, then CR LF.
+void AppendLine(std::string& out, std::string_view head, std::string_view value = {}) {
+  out += head;
+  out += value;
+  out += "\r\n";
+}
+
+}  // namespace
+
 std::string BuildNetInfo(const ModemConfig& config, BatchSide side) {
-  std::string command = side == BatchSide::ANSWER
-                            ? config.answerCommand.text()
-                            : config.originateCommand.text() + config.telephoneNumber.text();
-  return "-M_P" + config.portAddress.text() + " -M_I" + config.portIrq.text() + " -M_B" +
-         config.speed.text() + " -M_D" + config.initString.text() + "\\R\\2" + command +
-         "\\R\\0\\2";
+  std::string out;
+  AppendNetInfo(out, config, side);
+  return out;
 }
 
 std::string BuildBatchFile(const ModemConfig& config, BatchSide side) {
   const std::string& dial =
       side == BatchSide::ANSWER ? config.answerCommand.text() : config.originateCommand.text();
-  const std::array<std::string, 13> lines = {
-      "@ECHO OFF",
-      "REM Created by Tarvo Modem Setup Utility " + std::string(MAKERS_NOTICE),
-      "REM ** PLEASE DO NOT EDIT THIS FILE **",
-      "REM MODEMNAME " + config.modemName.text(),
-      "REM PREINIT " + config.initString.text(),
-      "REM DIAL " + dial,
-      "REM NUMBER " + config.telephoneNumber.text(),
-      "REM SPEED " + config.speed.text(),
-      "REM PORTADD " + config.portAddress.text(),
-      "REM PORTIRQ " + config.portIrq.text(),
-      "SET NETINFO=" + BuildNetInfo(config, side),
-      "@CLS",
-      "@BIN\\TARV.EXE",
-  };
+  // Built in one buffer: the 13 lines with their values stay under 1 KB.
   std::string out;
-  for (const std::string& line : lines) out += line + "\r\n";
+  out.reserve(1024);
+  AppendLine(out, "@ECHO OFF");
+  AppendLine(out, "REM Created by Tarvo Modem Setup Utility ", MAKERS_NOTICE);
+  AppendLine(out, "REM ** PLEASE DO NOT EDIT THIS FILE **");
+  AppendLine(out, "REM MODEMNAME ", config.modemName.text());
+  AppendLine(out, "REM PREINIT ", config.initString.text());
+  AppendLine(out, "REM DIAL ", dial);
+  AppendLine(out, "REM NUMBER ", config.telephoneNumber.text());
+  AppendLine(out, "REM SPEED ", config.speed.text());
+  AppendLine(out, "REM PORTADD ", config.portAddress.text());
+  AppendLine(out, "REM PORTIRQ ", config.portIrq.text());
+  out += "SET NETINFO=";
+  AppendNetInfo(out, config, side);
+  out += "\r\n";
+  AppendLine(out, "@CLS");
+  AppendLine(out, "@BIN\\TARV.EXE");
   return out;
 }
 

@@ -8,6 +8,7 @@
 // bytes, never converted); opening and saving the files is batch_files.h.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -73,8 +74,12 @@ class BatchLineReader {
   bool ended() const { return ended_; }
 
  private:
+  // Hands the line over and starts the next.
+  void EndLine();
+
   LineSink sink_;
-  std::string line_;
+  std::array<char, BATCH_LINE_LIMIT> line_;  // the line's first lineLength_ bytes
+  std::size_t lineLength_ = 0;
   bool lineOpen_ = false;  // bytes arrived since the last line end
   bool afterCarriageReturn_ = false;
   bool ended_ = false;
