@@ -2,7 +2,7 @@
 // by LOADALL and by LOAD (as a bank file and as a raw sample) into several
 // slots, straight from memory as the file operations hand their bytes over.
 // A bank that loaded is built again and read back, and must come back the
-// same. klavonex-bank's list and verify report on the same bytes.
+// same. klavonex-bank's list or verify reports on the same bytes.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -21,14 +21,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static SampleBank again;
   static banktool::BankFacts facts;
   const BankResult all = banktool::GatherBankFacts(input, bank, facts);
-  if (all == BANK_OK && (banktool::ListText(facts).empty() || banktool::ListJson(facts).empty())) {
+  // One of klavonex-bank's reports, as the input's length chooses: verify
+  // for half of the inputs, the listing as text or as JSON for the others.
+  // Each report alone costs about as much as all the rest of an input.
+  const bool verified = size % 4 >= 2;
+  if (!verified && all == BANK_OK &&
+      (size % 4 == 0 ? banktool::ListText(facts) : banktool::ListJson(facts)).empty()) {
     __builtin_trap();
   }
 
   // verify: a bank it passes loads, has only usable entries and empty
   // ranges, and one without empty ranges is the very bytes SAVEALL builds
   // from its slots.
-  const bool passed = banktool::VerifyBank(input).empty();
+  const bool passed = verified && banktool::VerifyBank(input).empty();
   bool emptyRanges = false;
   for (const banktool::SlotFacts& slot : facts.slots) {
     emptyRanges |= slot.state == BankEntryState::EMPTY_RANGE;

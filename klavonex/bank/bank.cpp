@@ -149,9 +149,4 @@ std::string TrimBankFileName(const NameField& field) {
   return std::string(name);
 }
 
-std::uint32_t ReadLE32(const std::uint8_t* bytes) {
-  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
-         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
-}
-
 }  // namespace klavonex

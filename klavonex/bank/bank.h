@@ -103,8 +103,12 @@ bool FillPlaceholder(SampleBank& bank, std::uint16_t slot);
 
 // The field's name without trailing blanks, cut at its first NUL.
 std::string TrimBankFileName(const NameField& field);
-// Little-endian 32-bit value of the four bytes at `bytes`.
-std::uint32_t ReadLE32(const std::uint8_t* bytes);
+// Little-endian 32-bit value of the four bytes at `bytes`. Inline: every
+// directory read calls it 512 times.
+inline std::uint32_t ReadLE32(const std::uint8_t* bytes) {
+  return static_cast<std::uint32_t>(bytes[0]) | static_cast<std::uint32_t>(bytes[1]) << 8 |
+         static_cast<std::uint32_t>(bytes[2]) << 16 | static_cast<std::uint32_t>(bytes[3]) << 24;
+}
 
 // What a directory entry of a bank file gives. An entry is usable when
 // start < end and both lie inside the data area; LOAD and LOADALL give the

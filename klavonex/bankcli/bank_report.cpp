@@ -1,22 +1,65 @@
 #include "klavonex/bankcli/bank_report.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
+#include <charconv>
+#include <initializer_list>
+#include <string_view>
+#include <type_traits>
 #include <cstring>
 #include <memory>
 
 namespace klavonex::banktool {
 namespace {
 
-// printf into a std::string; the messages are short, so one buffer does.
-__attribute__((format(printf, 1, 2))) std::string Format(const char* format, ...) {
-  char text[256];
-  va_list args;
-  va_start(args, format);
-  const int length = std::vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  return std::string(text, static_cast<std::size_t>(std::clamp(length, 0, int{sizeof text} - 1)));
+// Reports are built by appending texts and numbers: a bank file may have
+// a problem in every entry, and printf took most of a report's time.
+void AppendNumber(std::string& text, std::uint64_t value) {
+  char digits[20];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  text.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+// The number right-aligned in `width` columns, as printf's %<width>u.
+void AppendNumber(std::string& text, std::uint64_t value, std::size_t width) {
+  char digits[20];
+  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+  const auto length = static_cast<std::size_t>(end - digits);
+  if (length < width) text.append(width - length, ' ');
+  text.append(digits, length);
+}
+
+// One piece of a message: a text, or a number shown in decimal.
+class Part {
+ public:
+  Part(const char* text) : text_(text) {}
+  Part(std::string_view text) : text_(text) {}
+  template <typename Number>
+    requires std::is_integral_v<Number>
+  Part(Number number) : number_(static_cast<std::uint64_t>(number)), isNumber_(true) {}
+
+  void AppendTo(std::string& text) const {
+    if (isNumber_) {
+      AppendNumber(text, number_);
+    } else {
+      text += text_;
+    }
+  }
+
+ private:
+  std::string_view text_;
+  std::uint64_t number_ = 0;
+  bool isNumber_ = false;
+};
+
+void Append(std::string& text, std::initializer_list<Part> parts) {
+  for (const Part& part : parts) part.AppendTo(text);
+}
+
+std::string Message(std::initializer_list<Part> parts) {
+  std::string text;
+  text.reserve(128);  // room for the longest message: one allocation
+  Append(text, parts);
+  return text;
 }
 
 std::uint64_t DataSize(std::uint64_t fileSize) {
@@ -42,15 +85,29 @@ const char* StatusWord(BankEntryState state) {
   return "bad-range";
 }
 
-std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
-  const std::uint64_t dataSize = DataSize(fileSize);
+namespace {
+
+// Why a slot's range is bad; nothing for a good one.
+void AppendBadRangeReason(std::string& text, const SlotFacts& slot, std::uint64_t fileSize) {
   if (slot.state == BankEntryState::START_AFTER_END) {
-    return Format("start %u after end %u", slot.start, slot.end);
+    Append(text, {"start ", slot.start, " after end ", slot.end});
+  } else if (slot.state == BankEntryState::PAST_DATA_AREA) {
+    const bool startPast = slot.start > DataSize(fileSize);
+    Append(text, {startPast ? "start " : "end ", startPast ? slot.start : slot.end,
+                  " past the data area of ", DataSize(fileSize), " bytes"});
   }
-  if (slot.state != BankEntryState::PAST_DATA_AREA) return "";
-  const bool startPast = slot.start > dataSize;
-  return Format("%s %u past the data area of %llu bytes", startPast ? "start" : "end",
-                startPast ? slot.start : slot.end, static_cast<unsigned long long>(dataSize));
+}
+
+bool IsBadRange(BankEntryState state) {
+  return state == BankEntryState::START_AFTER_END || state == BankEntryState::PAST_DATA_AREA;
+}
+
+}  // namespace
+
+std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
+  std::string reason;
+  AppendBadRangeReason(reason, slot, fileSize);
+  return reason;
 }
 
 BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
@@ -77,51 +134,70 @@ BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
 
 std::string ListText(const BankFacts& facts) {
   std::string text = "slot      start        end  length   kb  shared  status\n";
-  text.reserve(80 * (BANK_SLOTS + 4));
-  char row[160];
+  text.reserve(128 * (BANK_SLOTS + 4));
   for (const SlotFacts& s : facts.slots) {
-    char shared[8] = "-";
-    if (s.sharedWith != NO_DUPLICATE) std::snprintf(shared, sizeof shared, "%u", s.sharedWith);
-    std::snprintf(row, sizeof row, "%4u %10u %10u %7u %4u  %-6s  %s", s.slot, s.start, s.end,
-                  s.length, s.kb, shared, StatusWord(s.state));
-    text += row;
-    if (s.state == BankEntryState::START_AFTER_END || s.state == BankEntryState::PAST_DATA_AREA) {
-      text += ": " + BadRangeReason(s, facts.fileSize);
+    AppendNumber(text, s.slot, 4);
+    text += ' ';
+    AppendNumber(text, s.start, 10);
+    text += ' ';
+    AppendNumber(text, s.end, 10);
+    text += ' ';
+    AppendNumber(text, s.length, 7);
+    text += ' ';
+    AppendNumber(text, s.kb, 4);
+    text += "  ";
+    // The sharing slot (or "-") left-aligned in 6 columns.
+    const std::size_t before = text.size();
+    if (s.sharedWith == NO_DUPLICATE) {
+      text += '-';
+    } else {
+      AppendNumber(text, s.sharedWith);
+    }
+    text.append(before + 6 > text.size() ? before + 6 - text.size() : 0, ' ');
+    text += "  ";
+    text += StatusWord(s.state);
+    if (IsBadRange(s.state)) {
+      text += ": ";
+      AppendBadRangeReason(text, s, facts.fileSize);
     }
     text += '\n';
   }
-  std::snprintf(row, sizeof row, "total %u bytes (%u Kb)\nfile size %llu bytes\n", facts.total,
-                KbOf(facts.total), static_cast<unsigned long long>(facts.fileSize));
-  return text + row;
+  Append(text, {"total ", facts.total, " bytes (", KbOf(facts.total), " Kb)\nfile size ",
+                facts.fileSize, " bytes\n"});
+  return text;
 }
 
 std::string ListJson(const BankFacts& facts) {
   std::string json = "{\n  \"slots\": [\n";
-  json.reserve(160 * (BANK_SLOTS + 2));
-  char row[256];
+  json.reserve(192 * (BANK_SLOTS + 2));
   for (const SlotFacts& s : facts.slots) {
-    const std::string shared = s.sharedWith == NO_DUPLICATE ? "null" : std::to_string(s.sharedWith);
-    std::snprintf(row, sizeof row,
-                  "    {\"slot\": %u, \"start\": %u, \"end\": %u, \"length\": %u, \"kb\": %u, "
-                  "\"shared_with\": %s, \"status\": \"%s\"",
-                  s.slot, s.start, s.end, s.length, s.kb, shared.c_str(), StatusWord(s.state));
-    json += row;
-    const std::string reason = BadRangeReason(s, facts.fileSize);
-    if (!reason.empty()) json += ", \"reason\": \"" + reason + "\"";
+    Append(json, {"    {\"slot\": ", s.slot, ", \"start\": ", s.start, ", \"end\": ", s.end,
+                  ", \"length\": ", s.length, ", \"kb\": ", s.kb, ", \"shared_with\": "});
+    if (s.sharedWith == NO_DUPLICATE) {
+      json += "null";
+    } else {
+      AppendNumber(json, s.sharedWith);
+    }
+    Append(json, {", \"status\": \"", StatusWord(s.state), "\""});
+    if (IsBadRange(s.state)) {
+      json += ", \"reason\": \"";
+      AppendBadRangeReason(json, s, facts.fileSize);
+      json += '"';
+    }
     json += s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n";
   }
-  std::snprintf(row, sizeof row, "  ],\n  \"total\": %u,\n  \"file_size\": %llu\n}\n", facts.total,
-                static_cast<unsigned long long>(facts.fileSize));
-  return json + row;
+  Append(json, {"  ],\n  \"total\": ", facts.total, ",\n  \"file_size\": ", facts.fileSize,
+                "\n}\n"});
+  return json;
 }
 
 std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
   const auto size = static_cast<unsigned long long>(fileSize);
   switch (result) {
     case BANK_TOO_SMALL:
-      return Format("%llu bytes, shorter than the 2048-byte directory of a bank file", size);
+      return Message({size, " bytes, shorter than the 2048-byte directory of a bank file"});
     case BANK_TOO_BIG:
-      return Format("%llu bytes, more than the %u bytes the editor loads", size, BANK_FILE_LIMIT);
+      return Message({size, " bytes, more than the ", BANK_FILE_LIMIT, " bytes the editor loads"});
     case BANK_NO_MEMORY:
       return "out of memory";
     default:
@@ -149,10 +225,10 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
     entries[i] = ReadBankFileEntry(file, i);
     const BankFileEntry& e = entries[i];
     if (e.state == BankEntryState::START_AFTER_END) {
-      problems.push_back(Format("entry %u: range %u..%u starts after its end", i, e.start, e.end));
+      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, " starts after its end"}));
     } else if (e.state == BankEntryState::PAST_DATA_AREA) {
-      problems.push_back(Format("entry %u: range %u..%u reaches past the data area of %u bytes", i,
-                                e.start, e.end, dataSize));
+      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end,
+                                 " reaches past the data area of ", dataSize, " bytes"}));
     } else {
       lastEnd = std::max(lastEnd, e.end);
     }
@@ -179,17 +255,17 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
     }
     const bool sharesWithHolder = d < i && entries[d].start == e.start && entries[d].end == e.end;
     if (d < i && !sharesWithHolder) {
-      problems.push_back(Format("entry %u: range %u..%u holds the same %u bytes as entry %u "
-                                "(%u..%u); SAVEALL stores identical samples once",
-                                i, e.start, e.end, e.end - e.start, d, entries[d].start,
-                                entries[d].end));
+      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, " holds the same ",
+                                 e.end - e.start, " bytes as entry ", d, " (", entries[d].start,
+                                 "..", entries[d].end,
+                                 "); SAVEALL stores identical samples once"}));
     } else if (sharer < BANK_SLOTS) {
-      problems.push_back(Format("entry %u: range %u..%u is shared with entry %u; SAVEALL gives "
-                                "samples of 4 bytes or fewer a range of their own",
-                                i, e.start, e.end, sharer));
+      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, " is shared with entry ",
+                                 sharer,
+                                 "; SAVEALL gives samples of 4 bytes or fewer a range of their own"}));
     } else if (!reported) {
-      problems.push_back(Format("entry %u: range %u..%u, where SAVEALL puts this slot at %u..%u",
-                                i, e.start, e.end, wantStart, wantEnd));
+      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end,
+                                 ", where SAVEALL puts this slot at ", wantStart, "..", wantEnd}));
     } else {
       continue;
     }
@@ -208,17 +284,17 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   }
   if (oddCount > 0) {
     const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
-    problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u (%d of entries "
-                              "69 to 255 differ)",
-                              firstOdd, e.start, e.end, bank->total, bank->total, oddCount));
+    problems.push_back(Message({"entry ", firstOdd, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
+                               bank->total, "..", bank->total, " (", oddCount,
+                               " of entries 69 to 255 differ)"}));
   }
   if (dataSize > lastEnd) {
-    problems.push_back(Format("data area: %u bytes after the last range (%u..%u)",
-                              dataSize - lastEnd, lastEnd, dataSize));
+    problems.push_back(Message({"data area: ", dataSize - lastEnd, " bytes after the last range (", lastEnd,
+                               "..", dataSize, ")"}));
   }
   if (bank->total > BANK_DATA_LIMIT) {
-    problems.push_back(Format("total: %u bytes, over the limit of %u bytes (758 Kb)", bank->total,
-                              BANK_DATA_LIMIT));
+    problems.push_back(Message({"total: ", bank->total, " bytes, over the limit of ", BANK_DATA_LIMIT,
+                               " bytes (758 Kb)"}));
   }
   // Nothing above may miss a difference from what SAVEALL writes. With the
   // same directory and a data area of `total` bytes the data are the same
@@ -227,13 +303,13 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
     for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
       const BankFileEntry e = ReadBankFileEntry(file, i);
       if (e.start != bank->startOffsets[i] || e.end != bank->endOffsets[i]) {
-        problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u", i, e.start,
-                                  e.end, bank->startOffsets[i], bank->endOffsets[i]));
+        problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
+                                   bank->startOffsets[i], "..", bank->endOffsets[i]}));
         break;
       }
     }
     if (problems.empty() && dataSize != bank->total) {
-      problems.push_back(Format("data area: %u bytes, where SAVEALL writes %u", dataSize, bank->total));
+      problems.push_back(Message({"data area: ", dataSize, " bytes, where SAVEALL writes ", bank->total}));
     }
   }
   return problems;
