@@ -30,27 +30,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     __builtin_trap();
   }
 
-  // verify: a bank it passes loads, has only usable entries and empty
-  // ranges, and one without empty ranges is the very bytes SAVEALL builds
-  // from its slots.
-  const bool passed = verified && banktool::VerifyBank(input).empty();
-  bool emptyRanges = false;
-  for (const banktool::SlotFacts& slot : facts.slots) {
-    emptyRanges |= slot.state == BankEntryState::EMPTY_RANGE;
-    if (passed && slot.state != BankEntryState::USABLE && slot.state != BankEntryState::EMPTY_RANGE) {
-      __builtin_trap();
-    }
-  }
-  if (passed && all != BANK_OK) __builtin_trap();
-
-  // Whatever loaded builds and reloads to the same samples, and a bank with
-  // every slot filled builds the same bytes again.
+  // Whatever loaded builds and reloads to the same samples.
+  std::vector<std::uint8_t> built;
   if (all == BANK_OK && bank.total <= BANK_DATA_LIMIT) {
-    const std::vector<std::uint8_t> built = BuildBankFile(bank);
+    built = BuildBankFile(bank);
     if (built.size() != BANK_HEADER_BYTES + bank.total) __builtin_trap();
-    if (passed && !emptyRanges && !std::equal(built.begin(), built.end(), input.begin(), input.end())) {
-      __builtin_trap();
-    }
     BankReset(again);
     if (BankLoadAllFromBytes(again, built) != BANK_OK) __builtin_trap();
     for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
@@ -61,6 +45,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
     }
     if (BuildBankFile(again) != built) __builtin_trap();
+  }
+
+  // verify, on the bank LOADALL read: a bank it passes loads, has only
+  // usable entries and empty ranges, and one without empty ranges is the
+  // very bytes SAVEALL builds from its slots.
+  const bool passed = verified && banktool::VerifyLoadedBank(input, all, bank).empty();
+  if (passed) {
+    bool emptyRanges = false;
+    for (const banktool::SlotFacts& slot : facts.slots) {
+      emptyRanges |= slot.state == BankEntryState::EMPTY_RANGE;
+      if (slot.state != BankEntryState::USABLE && slot.state != BankEntryState::EMPTY_RANGE) {
+        __builtin_trap();
+      }
+    }
+    if (all != BANK_OK || built.empty()) __builtin_trap();
+    if (!emptyRanges && !std::equal(built.begin(), built.end(), input.begin(), input.end())) {
+      __builtin_trap();
+    }
   }
 
   // LOAD into single slots, of an entry of the same or another number and

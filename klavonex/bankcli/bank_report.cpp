@@ -206,10 +206,16 @@ std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
 }
 
 std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
-  std::vector<std::string> problems;
   const std::unique_ptr<SampleBank> bank = std::make_unique<SampleBank>();
   BankReset(*bank);
   const BankResult loaded = BankLoadAllFromBytes(*bank, file);
+  return VerifyLoadedBank(file, loaded, *bank);
+}
+
+std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, BankResult loaded,
+                                          SampleBank& loadedBank) {
+  std::vector<std::string> problems;
+  SampleBank* const bank = &loadedBank;
   if (loaded != BANK_OK) {
     problems.push_back(SizeRefusal(loaded, file.size()));
     return problems;

@@ -50,6 +50,11 @@ std::string ListJson(const BankFacts& facts);
 // entry usable, in the layout SAVEALL writes and within the size limit: one
 // line per problem, naming the entry and the bytes. Empty for a good bank.
 std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file);
+// The same for a bank LOADALL has already read from `file`, with `loaded`
+// its result. Leaves the bank as SAVEALL would see it: the slots of unusable
+// entries emptied and the directory of BuildBankDirectory.
+std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, BankResult loaded,
+                                          SampleBank& bank);
 
 // The slots 0..68 whose samples differ between two loaded banks.
 std::vector<std::uint16_t> DifferingSlots(const SampleBank& a, const SampleBank& b);
