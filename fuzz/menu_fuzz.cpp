@@ -7,8 +7,12 @@
 // have already acted as often as they can act differently. The verbs run for
 // real in a folder of a few files and a subfolder, so file boxes list
 // something and loads and saves find files; the folder is built again only
-// after a menu that can save.
+// after a save changed it.
+#include <sys/inotify.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cstdint>
 #include <cstdio>
@@ -87,14 +91,65 @@ void RebuildWorkFolder(const Scratch& scratch) {
 // inside files/, so no listing reaches past the scratch folder and no save
 // lands outside it. Gives the folder the next press starts in.
 std::string StayInside(const Scratch& scratch) {
-  char* here = getcwd(nullptr, 0);
+  char here[PATH_MAX];
   const std::size_t n = scratch.files.size();
-  const bool inside = here != nullptr && std::strncmp(here, scratch.files.c_str(), n) == 0 &&
+  const bool inside = getcwd(here, sizeof here) != nullptr &&
+                      std::strncmp(here, scratch.files.c_str(), n) == 0 &&
                       (here[n] == '/' || here[n] == '\0');
-  std::string folder = inside ? here : scratch.work;
-  std::free(here);
   if (!inside && chdir(scratch.work.c_str()) != 0) std::abort();
-  return folder;
+  return inside ? here : scratch.work;
+}
+
+// Changes to the scratch files, as inotify reports them. Saves are the
+// only verbs that change files: a press is followed by one read of the
+// events instead of a look at every file.
+class FileWatch {
+ public:
+  // Watches the folders of a freshly built scratch tree.
+  void Watch(const Scratch& scratch) {
+    if (fd_ < 0) fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ < 0) std::abort();
+    constexpr std::uint32_t CHANGES = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
+                                      IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
+    for (const std::string& folder : {scratch.files, scratch.work, scratch.work + "/Sub"}) {
+      if (inotify_add_watch(fd_, folder.c_str(), CHANGES) < 0) std::abort();
+    }
+    Changed();  // the old tree's watches end with events of their own
+  }
+  // True when anything changed since the last call.
+  bool Changed() {
+    alignas(inotify_event) char events[4096];
+    bool changed = false;
+    while (read(fd_, events, sizeof events) > 0) changed = true;
+    return changed;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// The folders' listings within one input, each scanned once until a file
+// changes: presses list the same few folders hundreds of times per input,
+// and the scans were most of an input's time. A folder is known by its
+// device and inode, which one stat gives.
+struct ListedFolder {
+  dev_t device;
+  ino_t inode;
+  std::vector<DirectoryEntry> entries;
+};
+std::vector<ListedFolder> listedFolders;
+
+FileWatch watch;
+bool filesChanged = true;  // the scratch folder is to be built again
+
+std::vector<DirectoryEntry> ScanOnce() {
+  struct stat here {};
+  if (stat(".", &here) != 0) return ScanCurrentDirectory();
+  for (const ListedFolder& folder : listedFolders) {
+    if (folder.device == here.st_dev && folder.inode == here.st_ino) return folder.entries;
+  }
+  listedFolders.push_back(ListedFolder{here.st_dev, here.st_ino, ScanCurrentDirectory()});
+  return listedFolders.back().entries;
 }
 
 // What a repeated press reads differently: the selected name (COPY and its
@@ -131,18 +186,6 @@ class FuzzConsole : public ScriptedConsole {
  private:
   unsigned keyIndex_ = 0;
 };
-
-// SAVEALL is the one verb that changes the files; any line holding the
-// word may perform it.
-bool MaySave(const MenuScript& script) {
-  for (std::uint16_t n = 0; n < script.lineCount; ++n) {
-    const Directive directive = script.DirectiveAt(n);
-    for (std::size_t i = 0; i < directive.tokens.size(); ++i) {
-      if (SameWord(directive.Token(i), "SAVEALL")) return true;
-    }
-  }
-  return false;
-}
 
 // What the click handler can do with a press: the entry zone it lands on,
 // its top box's OUTSIDE line for a left press outside that box, or nothing
@@ -230,6 +273,10 @@ void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::
       // The release that the click handler waits for after a left press.
       console.QueueMouse(press.row, press.column, false, false);
       HandleClick(editor);
+      if (kind != PRESS_IDLE && watch.Changed()) {
+        filesChanged = true;
+        listedFolders.clear();
+      }
       // Nothing is left held for the next press.
       while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
       if (kind == PRESS_IDLE) continue;
@@ -267,9 +314,11 @@ void ResetEditor(Editor& editor) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Scratch& scratch = TheScratch();
   // Saves of the last input may have changed the files.
-  static bool filesChanged = true;
-  if (filesChanged) RebuildWorkFolder(scratch);
-  filesChanged = false;
+  if (filesChanged) {
+    RebuildWorkFolder(scratch);
+    watch.Watch(scratch);
+    filesChanged = false;
+  }
 
   // One editor for the whole run, reset for each input that loads: a fresh
   // one each time would cost more than the presses.
@@ -286,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   console.Restart();
   ResetEditor(*editor);
   if (chdir(scratch.work.c_str()) != 0) std::abort();
-  filesChanged = MaySave(editor->script);
+  editor->browser.scan = ScanOnce;
 
   // Every box, pushed in file order; some fail to open, and the stack may
   // fill up. Where the engine waits for input the script does not hold, the
@@ -299,5 +348,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::uint16_t slot = 0; slot < built->depth; ++slot) {
     PressBox(*editor, console, *built, slot, slot + 1 == built->depth, scratch);
   }
+  // The listings go with the input: libFuzzer runs an input again with a
+  // leak check whenever it leaves more blocks allocated than it found.
+  listedFolders.clear();
   return 0;
 }

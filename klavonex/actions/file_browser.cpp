@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <memory>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,23 +40,13 @@ bool FitsNameField(std::string_view name) {
   return true;
 }
 
-// One entry of the current directory that a row may show.
-struct Listable {
-  std::string shown;  // upper case
-  std::uint32_t size = 0;
-  std::uint8_t kind = KIND_FILE;
-};
-
 bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// The directories and regular files of the current directory that can be
-// listed, in directory order. Of names that differ only in letter case, only
-// the one that a look-up of the shown name finds is kept (the exact upper
-// case spelling, else the first in directory order), so that picking a row
-// opens just what it shows.
-std::vector<Listable> ScanCurrentDirectory() {
+}  // namespace
+
+std::vector<DirectoryEntry> ScanCurrentDirectory() {
   std::vector<std::string> names;
   if (DIR* dir = opendir(".")) {
     while (dirent* entry = readdir(dir)) names.emplace_back(entry->d_name);
@@ -71,7 +64,7 @@ std::vector<Listable> ScanCurrentDirectory() {
   }, parent{};
   const bool atRoot = stat(".", &here) == 0 && stat("..", &parent) == 0 && SameFile(here, parent);
 
-  std::vector<Listable> listable;
+  std::vector<DirectoryEntry> listable;
   for (std::size_t i = 0; i < names.size(); ++i) {
     const std::string& name = names[i];
     std::string shown = UpperCase(name);
@@ -79,7 +72,7 @@ std::vector<Listable> ScanCurrentDirectory() {
     if (name[0] == '.' && (name != ".." || atRoot)) continue;
     struct stat info {};
     if (stat(name.c_str(), &info) != 0) continue;
-    Listable row;
+    DirectoryEntry row;
     row.shown = shown;
     if (S_ISDIR(info.st_mode)) {
       row.kind = KIND_DIRECTORY;
@@ -94,6 +87,8 @@ std::vector<Listable> ScanCurrentDirectory() {
   }
   return listable;
 }
+
+namespace {
 
 void AddEntry(FileList& list, std::string_view name, std::uint32_t size, std::uint8_t kind) {
   FileListEntry& entry = list.entries[list.count++];
@@ -147,7 +142,7 @@ bool MatchesDosPattern(std::string_view name, std::string_view pattern) {
 void ListDirectory(FileBrowser& browser, std::string_view pattern, bool append) {
   FileList& list = browser.fileList;
   std::uint16_t first = list.count;
-  std::vector<Listable> rows = ScanCurrentDirectory();
+  const std::vector<DirectoryEntry> rows = browser.scan();
 
   if (!append) {
     list.count = 0;
@@ -160,7 +155,7 @@ void ListDirectory(FileBrowser& browser, std::string_view pattern, bool append) 
       std::snprintf(label, sizeof label, "[%c]", 'A' + d - 1);
       AddEntry(list, label, d, KIND_DRIVE);
     }
-    for (const Listable& row : rows) {
+    for (const DirectoryEntry& row : rows) {
       if (list.count >= LIST_CAPACITY) break;
       if (row.kind == KIND_DIRECTORY) AddEntry(list, row.shown, row.size, KIND_DIRECTORY);
     }
@@ -168,7 +163,7 @@ void ListDirectory(FileBrowser& browser, std::string_view pattern, bool append) 
     first = list.count;
   }
 
-  for (const Listable& row : rows) {
+  for (const DirectoryEntry& row : rows) {
     if (list.count >= LIST_CAPACITY) break;
     if (row.kind == KIND_FILE && MatchesDosPattern(row.shown, pattern)) {
       AddEntry(list, row.shown, row.size, KIND_FILE);
@@ -189,7 +184,14 @@ void SortFileList(FileList& list, std::uint16_t first, std::uint16_t end) {
 void FormatCurrentDirectory(FileBrowser& browser) {
   auto& field = browser.directoryField;
   field.fill(' ');
-  char* path = getcwd(nullptr, 0);
+  // Most paths fit the buffer on the stack; a longer one is allocated.
+  char buffer[PATH_MAX];
+  std::unique_ptr<char, decltype(&std::free)> longer(nullptr, &std::free);
+  const char* path = getcwd(buffer, sizeof buffer);
+  if (path == nullptr && errno == ERANGE) {
+    longer.reset(getcwd(nullptr, 0));
+    path = longer.get();
+  }
   if (path == nullptr) return;
   std::string_view text(path);
   if (text.size() <= field.size()) {
@@ -199,7 +201,6 @@ void FormatCurrentDirectory(FileBrowser& browser) {
     field[1] = '.';
     std::memcpy(field.data() + 2, text.data() + text.size() - (field.size() - 2), field.size() - 2);
   }
-  std::free(path);
 }
 
 void ScrollListToTop(FileList& list) {

@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "klavonex/bank/bank.h"
 
@@ -39,6 +40,22 @@ struct FileList {
   std::uint16_t top = 0;  // entry shown on the first visible row
 };
 
+// One entry of the current directory that a row may show.
+struct DirectoryEntry {
+  std::string shown;  // upper case
+  std::uint32_t size = 0;
+  std::uint8_t kind = KIND_FILE;
+};
+
+// The directory service behind the file boxes: the directories and regular
+// files of the current directory that can be listed, in directory order.
+using DirectoryScanner = std::vector<DirectoryEntry> (*)();
+// The real one. Of names that differ only in letter case, only the one that
+// a look-up of the shown name finds is kept (the exact upper case spelling,
+// else the first in directory order), so that picking a row opens just what
+// it shows.
+std::vector<DirectoryEntry> ScanCurrentDirectory();
+
 // The browser's state for the whole run; a later file box overwrites the
 // listing of an earlier one.
 struct FileBrowser {
@@ -49,6 +66,7 @@ struct FileBrowser {
   std::array<char, DIRECTORY_FIELD_CHARS> directoryField{};  // no terminator
   std::uint16_t currentDrive = 1;
   std::uint16_t driveCount = 1;  // the highest drive number offered
+  DirectoryScanner scan = ScanCurrentDirectory;
 };
 
 // Lists into `browser.fileList`. A fresh listing (append false) starts with

@@ -91,6 +91,19 @@ TEST_F(FileBrowserTest, ListsDirectoriesThenMatchingFilesSortedAsDosShowsThem) {
   EXPECT_EQ(browser->fileList.top, 0);
 }
 
+// A file box lists what the browser's directory service gives, not the disk.
+TEST_F(FileBrowserTest, ListsWhatItsDirectoryServiceGives) {
+  dir.Write("ondisk.raw", "d");
+  browser->scan = [] {
+    return std::vector<DirectoryEntry>{{"ZETA.RAW", 7, KIND_FILE},
+                                       {"SUB", 0, KIND_DIRECTORY},
+                                       {"ALPHA.RAW", 3, KIND_FILE},
+                                       {"NOTES.TXT", 1, KIND_FILE}};
+  };
+  ListDirectory(*browser, "*.RAW", false);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"SUB|D", "ALPHA.RAW|F|3", "ZETA.RAW|F|7"}));
+}
+
 TEST_F(FileBrowserTest, AppendsTheFilesOfFurtherPatternsInTheirOwnOrder) {
   dir.Write("b.raw", "");
   dir.Write("a.raw", "");
