@@ -21,12 +21,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static SampleBank again;
   static banktool::BankFacts facts;
   const BankResult all = banktool::GatherBankFacts(input, bank, facts);
-  // One of klavonex-bank's reports, as the input's length chooses: verify
-  // for half of the inputs, the listing as text or as JSON for the others.
-  // Each report alone costs about as much as all the rest of an input.
-  const bool verified = size % 4 >= 2;
+  // One of klavonex-bank's reports, as the input's length chooses: verify,
+  // or the listing as text or as JSON. Each report alone costs about as
+  // much as all the rest of an input.
+  const bool verified = size % 3 == 0;
   if (!verified && all == BANK_OK &&
-      (size % 4 == 0 ? banktool::ListText(facts) : banktool::ListJson(facts)).empty()) {
+      (size % 3 == 1 ? banktool::ListText(facts) : banktool::ListJson(facts)).empty()) {
     __builtin_trap();
   }
 
@@ -35,7 +35,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (all == BANK_OK && bank.total <= BANK_DATA_LIMIT) {
     built = BuildBankFile(bank);
     if (built.size() != BANK_HEADER_BYTES + bank.total) __builtin_trap();
-    BankReset(again);
+    // `again` is empty: every input ends by emptying it.
     if (BankLoadAllFromBytes(again, built) != BANK_OK) __builtin_trap();
     for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
       const SampleSlot& a = bank.slots[i];
@@ -65,10 +65,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
 
-  // LOAD into single slots, of an entry of the same or another number and
-  // of the whole input as a raw sample, whatever LOADALL made of it.
-  BankLoadEntryFromBytes(bank, 0, input, 0);
-  BankLoadEntryFromBytes(bank, 34, input, 68);
+  // LOAD into single slots, whatever LOADALL made of it: of an entry of the
+  // same or of another number, as the input's length chooses, and of the
+  // whole input as a raw sample.
+  if (size / 3 % 2 == 0) {
+    BankLoadEntryFromBytes(bank, 0, input, 0);
+  } else {
+    BankLoadEntryFromBytes(bank, 34, input, 68);
+  }
   BankLoadRawFromBytes(bank, 68, input);
   // Slot 69 is outside the bank and must be refused.
   if (BankLoadRawFromBytes(bank, BANK_SLOTS, input) != BANK_READ_FAILED) __builtin_trap();
@@ -76,8 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The banks stay for the next input, their samples do not: libFuzzer runs
   // an input again with a leak check whenever it leaves more blocks
-  // allocated than it found.
-  BankReset(bank);
+  // allocated than it found. (The next input's LOADALL resets `bank`.)
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) EmptySlot(bank, i);
   BankReset(again);
   return 0;
 }

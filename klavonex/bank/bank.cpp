@@ -87,6 +87,20 @@ std::array<std::uint16_t, BANK_SLOTS> BankFirstHolders(const SampleBank& bank) {
   return first;
 }
 
+std::array<std::uint16_t, BANK_SLOTS> BankDuplicates(const SampleBank& bank) {
+  // A later holder's duplicate is the first holder; the first holder's is
+  // the lowest later one.
+  const std::array<std::uint16_t, BANK_SLOTS> first = BankFirstHolders(bank);
+  std::array<std::uint16_t, BANK_SLOTS> duplicates;
+  duplicates.fill(NO_DUPLICATE);
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    if (first[i] == i) continue;
+    duplicates[i] = first[i];
+    if (duplicates[first[i]] == NO_DUPLICATE) duplicates[first[i]] = i;
+  }
+  return duplicates;
+}
+
 std::uint32_t BankTotalSize(const SampleBank& bank) {
   // A slot counts unless a lower slot holds the same bytes: the same sum as
   // adding each slot whose BankFindDuplicate is NO_DUPLICATE or above it.
@@ -108,28 +122,89 @@ void EmptySlot(SampleBank& bank, std::uint16_t slot) {
   bank.slots[slot] = SampleSlot{};
 }
 
-void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]> bytes,
-              std::uint32_t length) {
-  SampleSlot& slot = bank.slots[k];
+namespace {
+
+// Everything FillSlot sets but the content identity.
+void StoreSample(SampleSlot& slot, std::unique_ptr<std::uint8_t[]> bytes, std::uint32_t length) {
   slot.data = std::move(bytes);
   slot.length = length;
   slot.filled = 1;
   slot.checksum = SampleChecksum(slot.data.get(), length);
   slot.contentHash = std::hash<std::string_view>{}(
       std::string_view(reinterpret_cast<const char*>(slot.data.get()), length));
+}
+
+bool SameContent(const SampleSlot& a, const SampleSlot& b) {
+  return a.contentHash == b.contentHash && a.length == b.length && a.checksum == b.checksum &&
+         (a.length == 0 || std::memcmp(a.data.get(), b.data.get(), a.length) == 0);
+}
+
+// Gives every filled slot 0..68 its content identity afresh, in one pass
+// with a small open-addressing table from the hash to a slot holding each
+// distinct content; 69 slots never fill its 128 places.
+void LinkAllContent(SampleBank& bank) {
+  constexpr std::size_t PLACES = 128;
+  constexpr std::uint16_t FREE = BANK_ENTRIES;
+  std::array<std::uint16_t, PLACES> holders;
+  holders.fill(FREE);
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    SampleSlot& slot = bank.slots[i];
+    if (slot.filled != 1) continue;
+    std::size_t place = slot.contentHash % PLACES;
+    while (holders[place] != FREE && !SameContent(bank.slots[holders[place]], slot)) {
+      place = (place + 1) % PLACES;
+    }
+    if (holders[place] == FREE) {
+      holders[place] = i;
+      slot.contentId = bank.nextContentId++;
+    } else {
+      slot.contentId = bank.slots[holders[place]].contentId;
+    }
+  }
+}
+
+}  // namespace
+
+void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]> bytes,
+              std::uint32_t length) {
+  SampleSlot& slot = bank.slots[k];
+  StoreSample(slot, std::move(bytes), length);
 
   // Share the identity of any other slot with the same bytes; the hash leaves
   // at most one real comparison in practice.
   for (std::uint16_t j = 0; j < BANK_SLOTS; ++j) {
     const SampleSlot& other = bank.slots[j];
     if (other.contentHash == slot.contentHash && j != k && other.filled == 1 &&
-        other.length == length && other.checksum == slot.checksum &&
-        (length == 0 || std::memcmp(other.data.get(), slot.data.get(), length) == 0)) {
+        SameContent(other, slot)) {
       slot.contentId = other.contentId;
       return;
     }
   }
   slot.contentId = bank.nextContentId++;
+}
+
+bool FillAllSlots(SampleBank& bank,
+                  const std::array<std::span<const std::uint8_t>, BANK_SLOTS>& samples) {
+  bool filled = true;
+  for (std::uint16_t i = 0; i < BANK_SLOTS && filled; ++i) {
+    // The old sample goes first: a shortage here leaves the slot empty.
+    EmptySlot(bank, i);
+    const std::span<const std::uint8_t> sample = samples[i];
+    const std::size_t length = sample.empty() ? PLACEHOLDER_BYTES : sample.size();
+    std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(length);
+    if (!bytes) {
+      filled = false;
+    } else {
+      if (sample.empty()) {
+        std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
+      } else {
+        std::memcpy(bytes.get(), sample.data(), length);
+      }
+      StoreSample(bank.slots[i], std::move(bytes), static_cast<std::uint32_t>(length));
+    }
+  }
+  LinkAllContent(bank);
+  return filled;
 }
 
 bool FillPlaceholder(SampleBank& bank, std::uint16_t slot) {

@@ -87,6 +87,8 @@ std::uint32_t BankTotalSize(const SampleBank& bank);
 // itself when no lower one does (always for samples of 4 bytes or fewer).
 // What BankFindDuplicate tells about lower slots, for all slots in one pass.
 std::array<std::uint16_t, BANK_SLOTS> BankFirstHolders(const SampleBank& bank);
+// For each slot 0..68, what BankFindDuplicate gives, for all slots in one pass.
+std::array<std::uint16_t, BANK_SLOTS> BankDuplicates(const SampleBank& bank);
 
 // The 16-bit sum of the bytes.
 std::uint16_t SampleChecksum(const std::uint8_t* bytes, std::size_t count);
@@ -95,6 +97,14 @@ std::uint16_t SampleChecksum(const std::uint8_t* bytes, std::size_t count);
 // and content identity right. The one way samples enter a slot.
 void FillSlot(SampleBank& bank, std::uint16_t slot, std::unique_ptr<std::uint8_t[]> bytes,
               std::uint32_t length);
+// Fills slots 0..68 in turn, as LOADALL does: each slot is emptied, then
+// takes a copy of its sample, or the placeholder for an empty span. False
+// when a buffer could not be obtained: that slot stays empty and the later
+// ones keep what they held. Content identities are worked out once for all
+// slots at the end, where FillSlot for each would compare it with every
+// other slot.
+bool FillAllSlots(SampleBank& bank,
+                  const std::array<std::span<const std::uint8_t>, BANK_SLOTS>& samples);
 // Releases a slot's sample; the slot is then empty.
 void EmptySlot(SampleBank& bank, std::uint16_t slot);
 // Gives a slot the placeholder sample (four zero bytes). False when no

@@ -135,23 +135,12 @@ BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> 
   if (file.size() < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
 
   ReadDirectory(bank, file);
-  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
-    const BankFileEntry entry = ReadBankFileEntry(file, i);
-    bool ok = false;
-    if (entry.state == BankEntryState::USABLE) {
-      // The old sample goes first: a shortage here leaves the slot empty.
-      EmptySlot(bank, i);
-      ok = FillFromBytes(bank, i, entry.sample);
-    } else {
-      ok = FillPlaceholder(bank, i);
-    }
-    if (!ok) {
-      bank.total = BankTotalSize(bank);
-      return BANK_NO_MEMORY;
-    }
-  }
+  // A usable entry's bytes, or nothing, which gives the placeholder.
+  std::array<std::span<const std::uint8_t>, BANK_SLOTS> samples;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) samples[i] = ReadBankFileEntry(file, i).sample;
+  const bool filled = FillAllSlots(bank, samples);
   bank.total = BankTotalSize(bank);
-  return BANK_OK;
+  return filled ? BANK_OK : BANK_NO_MEMORY;
 }
 
 BankResult BankLoadEntryFromBytes(SampleBank& bank, std::uint16_t slot,

@@ -11,22 +11,57 @@
 namespace klavonex::banktool {
 namespace {
 
-// Reports are built by appending texts and numbers: a bank file may have
-// a problem in every entry, and printf took most of a report's time.
-void AppendNumber(std::string& text, std::uint64_t value) {
-  char digits[20];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  text.append(digits, static_cast<std::size_t>(end - digits));
-}
+// A report's text, put together in a buffer on the stack and added to the
+// string in pieces of a few hundred bytes: a report is hundreds of short
+// texts and numbers, and appending each to the string cost a library call.
+// The writers stay out of line, so that the fuzz build can leave their
+// byte loops without coverage tracing.
+class ReportText {
+ public:
+  explicit ReportText(std::string& out) : out_(out) {}
+  ~ReportText() { Flush(); }
+  ReportText(const ReportText&) = delete;
+  ReportText& operator=(const ReportText&) = delete;
 
-// The number right-aligned in `width` columns, as printf's %<width>u.
-void AppendNumber(std::string& text, std::uint64_t value, std::size_t width) {
-  char digits[20];
-  const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-  const auto length = static_cast<std::size_t>(end - digits);
-  if (length < width) text.append(width - length, ' ');
-  text.append(digits, length);
-}
+  [[gnu::noinline]] ReportText& Put(std::string_view text) {
+    for (char c : text) {
+      if (size_ == sizeof buffer_) Flush();
+      buffer_[size_++] = c;
+    }
+    return *this;
+  }
+
+  // The number in decimal, right-aligned in `width` columns as printf's
+  // %<width>u, or left-aligned when `left` is set.
+  [[gnu::noinline]] ReportText& Put(std::uint64_t value, std::size_t width = 0,
+                                    bool left = false) {
+    char digits[20];
+    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
+    const auto length = static_cast<std::size_t>(end - digits);
+    const std::size_t pad = length < width ? width - length : 0;
+    if (!left) Blanks(pad);
+    Put(std::string_view(digits, length));
+    if (left) Blanks(pad);
+    return *this;
+  }
+
+  [[gnu::noinline]] void Blanks(std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (size_ == sizeof buffer_) Flush();
+      buffer_[size_++] = ' ';
+    }
+  }
+
+  void Flush() {
+    out_.append(buffer_, size_);
+    size_ = 0;
+  }
+
+ private:
+  std::string& out_;
+  char buffer_[256];
+  std::size_t size_ = 0;
+};
 
 // One piece of a message: a text, or a number shown in decimal.
 class Part {
@@ -37,11 +72,11 @@ class Part {
     requires std::is_integral_v<Number>
   Part(Number number) : number_(static_cast<std::uint64_t>(number)), isNumber_(true) {}
 
-  void AppendTo(std::string& text) const {
+  void PutTo(ReportText& text) const {
     if (isNumber_) {
-      AppendNumber(text, number_);
+      text.Put(number_);
     } else {
-      text += text_;
+      text.Put(text_);
     }
   }
 
@@ -51,15 +86,17 @@ class Part {
   bool isNumber_ = false;
 };
 
-void Append(std::string& text, std::initializer_list<Part> parts) {
-  for (const Part& part : parts) part.AppendTo(text);
+void Put(ReportText& text, std::initializer_list<Part> parts) {
+  for (const Part& part : parts) part.PutTo(text);
 }
 
 std::string Message(std::initializer_list<Part> parts) {
-  std::string text;
-  text.reserve(128);  // room for the longest message: one allocation
-  Append(text, parts);
-  return text;
+  std::string message;
+  {
+    ReportText text(message);
+    Put(text, parts);
+  }
+  return message;
 }
 
 std::uint64_t DataSize(std::uint64_t fileSize) {
@@ -88,13 +125,13 @@ const char* StatusWord(BankEntryState state) {
 namespace {
 
 // Why a slot's range is bad; nothing for a good one.
-void AppendBadRangeReason(std::string& text, const SlotFacts& slot, std::uint64_t fileSize) {
+void PutBadRangeReason(ReportText& text, const SlotFacts& slot, std::uint64_t fileSize) {
   if (slot.state == BankEntryState::START_AFTER_END) {
-    Append(text, {"start ", slot.start, " after end ", slot.end});
+    Put(text, {"start ", slot.start, " after end ", slot.end});
   } else if (slot.state == BankEntryState::PAST_DATA_AREA) {
     const bool startPast = slot.start > DataSize(fileSize);
-    Append(text, {startPast ? "start " : "end ", startPast ? slot.start : slot.end,
-                  " past the data area of ", DataSize(fileSize), " bytes"});
+    Put(text, {startPast ? "start " : "end ", startPast ? slot.start : slot.end,
+               " past the data area of ", DataSize(fileSize), " bytes"});
   }
 }
 
@@ -106,7 +143,9 @@ bool IsBadRange(BankEntryState state) {
 
 std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
   std::string reason;
-  AppendBadRangeReason(reason, slot, fileSize);
+  ReportText text(reason);
+  PutBadRangeReason(text, slot, fileSize);
+  text.Flush();
   return reason;
 }
 
@@ -117,6 +156,7 @@ BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
   BankReset(bank);
   const BankResult result = BankLoadAllFromBytes(bank, file);
   if (result != BANK_OK) return result;
+  const std::array<std::uint16_t, BANK_SLOTS> duplicates = BankDuplicates(bank);
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const BankFileEntry entry = ReadBankFileEntry(file, i);
     SlotFacts& slot = facts.slots[i];
@@ -125,7 +165,7 @@ BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
     slot.end = entry.end;
     slot.length = bank.slots[i].length;
     slot.kb = KbOf(slot.length);
-    slot.sharedWith = BankFindDuplicate(bank, i);
+    slot.sharedWith = duplicates[i];
     slot.state = entry.state;
   }
   facts.total = bank.total;
@@ -133,62 +173,59 @@ BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
 }
 
 std::string ListText(const BankFacts& facts) {
-  std::string text = "slot      start        end  length   kb  shared  status\n";
-  text.reserve(128 * (BANK_SLOTS + 4));
-  for (const SlotFacts& s : facts.slots) {
-    AppendNumber(text, s.slot, 4);
-    text += ' ';
-    AppendNumber(text, s.start, 10);
-    text += ' ';
-    AppendNumber(text, s.end, 10);
-    text += ' ';
-    AppendNumber(text, s.length, 7);
-    text += ' ';
-    AppendNumber(text, s.kb, 4);
-    text += "  ";
-    // The sharing slot (or "-") left-aligned in 6 columns.
-    const std::size_t before = text.size();
-    if (s.sharedWith == NO_DUPLICATE) {
-      text += '-';
-    } else {
-      AppendNumber(text, s.sharedWith);
+  std::string out;
+  out.reserve(128 * (BANK_SLOTS + 4));
+  {
+    ReportText text(out);
+    text.Put("slot      start        end  length   kb  shared  status\n");
+    for (const SlotFacts& s : facts.slots) {
+      text.Put(s.slot, 4).Put(" ").Put(s.start, 10).Put(" ").Put(s.end, 10).Put(" ");
+      text.Put(s.length, 7).Put(" ").Put(s.kb, 4).Put("  ");
+      // The sharing slot (or "-") left-aligned in 6 columns.
+      if (s.sharedWith == NO_DUPLICATE) {
+        text.Put("-     ");
+      } else {
+        text.Put(s.sharedWith, 6, true);
+      }
+      text.Put("  ").Put(StatusWord(s.state));
+      if (IsBadRange(s.state)) {
+        text.Put(": ");
+        PutBadRangeReason(text, s, facts.fileSize);
+      }
+      text.Put("\n");
     }
-    text.append(before + 6 > text.size() ? before + 6 - text.size() : 0, ' ');
-    text += "  ";
-    text += StatusWord(s.state);
-    if (IsBadRange(s.state)) {
-      text += ": ";
-      AppendBadRangeReason(text, s, facts.fileSize);
-    }
-    text += '\n';
+    Put(text, {"total ", facts.total, " bytes (", KbOf(facts.total), " Kb)\nfile size ",
+               facts.fileSize, " bytes\n"});
   }
-  Append(text, {"total ", facts.total, " bytes (", KbOf(facts.total), " Kb)\nfile size ",
-                facts.fileSize, " bytes\n"});
-  return text;
+  return out;
 }
 
 std::string ListJson(const BankFacts& facts) {
-  std::string json = "{\n  \"slots\": [\n";
-  json.reserve(192 * (BANK_SLOTS + 2));
-  for (const SlotFacts& s : facts.slots) {
-    Append(json, {"    {\"slot\": ", s.slot, ", \"start\": ", s.start, ", \"end\": ", s.end,
-                  ", \"length\": ", s.length, ", \"kb\": ", s.kb, ", \"shared_with\": "});
-    if (s.sharedWith == NO_DUPLICATE) {
-      json += "null";
-    } else {
-      AppendNumber(json, s.sharedWith);
+  std::string out;
+  out.reserve(192 * (BANK_SLOTS + 2));
+  {
+    ReportText json(out);
+    json.Put("{\n  \"slots\": [\n");
+    for (const SlotFacts& s : facts.slots) {
+      Put(json, {"    {\"slot\": ", s.slot, ", \"start\": ", s.start, ", \"end\": ", s.end,
+                 ", \"length\": ", s.length, ", \"kb\": ", s.kb, ", \"shared_with\": "});
+      if (s.sharedWith == NO_DUPLICATE) {
+        json.Put("null");
+      } else {
+        json.Put(s.sharedWith);
+      }
+      Put(json, {", \"status\": \"", StatusWord(s.state), "\""});
+      if (IsBadRange(s.state)) {
+        json.Put(", \"reason\": \"");
+        PutBadRangeReason(json, s, facts.fileSize);
+        json.Put("\"");
+      }
+      json.Put(s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n");
     }
-    Append(json, {", \"status\": \"", StatusWord(s.state), "\""});
-    if (IsBadRange(s.state)) {
-      json += ", \"reason\": \"";
-      AppendBadRangeReason(json, s, facts.fileSize);
-      json += '"';
-    }
-    json += s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n";
+    Put(json, {"  ],\n  \"total\": ", facts.total, ",\n  \"file_size\": ", facts.fileSize,
+               "\n}\n"});
   }
-  Append(json, {"  ],\n  \"total\": ", facts.total, ",\n  \"file_size\": ", facts.fileSize,
-                "\n}\n"});
-  return json;
+  return out;
 }
 
 std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
@@ -243,6 +280,7 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
   reported = !problems.empty();
 
   BuildBankDirectory(*bank);
+  const std::array<std::uint16_t, BANK_SLOTS> duplicates = BankDuplicates(*bank);
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const BankFileEntry& e = entries[i];
     const std::uint32_t wantStart = bank->startOffsets[i];
@@ -250,7 +288,7 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     const bool bad = e.state == BankEntryState::START_AFTER_END ||
                      e.state == BankEntryState::PAST_DATA_AREA;
     if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
-    const std::uint16_t d = BankFindDuplicate(*bank, i);
+    const std::uint16_t d = duplicates[i];
     std::uint16_t sharer = BANK_SLOTS;
     for (std::uint16_t j = 0; j < i && e.state == BankEntryState::USABLE; ++j) {
       if (entries[j].state == BankEntryState::USABLE && entries[j].start == e.start &&

@@ -91,7 +91,7 @@ TEST_F(BankTest, FullOnlyWhenEverySlotIsFilled) {
 
 // The one-pass answer for all slots agrees with asking slot by slot, on
 // banks with samples shared by several slots, placeholders and empty slots.
-TEST_F(BankTest, FirstHoldersAgreeWithFindDuplicate) {
+TEST_F(BankTest, FirstHoldersAndDuplicatesAgreeWithFindDuplicate) {
   for (unsigned seed = 0; seed < 20; ++seed) {
     BankReset(bank);
     for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
@@ -105,10 +105,12 @@ TEST_F(BankTest, FirstHoldersAgreeWithFindDuplicate) {
       }
     }
     const std::array<std::uint16_t, BANK_SLOTS> first = BankFirstHolders(bank);
+    const std::array<std::uint16_t, BANK_SLOTS> duplicates = BankDuplicates(bank);
     std::uint32_t total = 0;
     for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
       const std::uint16_t d = BankFindDuplicate(bank, i);
       EXPECT_EQ(first[i], d != NO_DUPLICATE && d < i ? d : i) << "seed " << seed << " slot " << i;
+      EXPECT_EQ(duplicates[i], d) << "seed " << seed << " slot " << i;
       if (d == NO_DUPLICATE || d > i) total += bank.slots[i].length;
     }
     EXPECT_EQ(BankTotalSize(bank), total) << "seed " << seed;
