@@ -21,12 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static SampleBank again;
   static banktool::BankFacts facts;
   const BankResult all = banktool::GatherBankFacts(input, bank, facts);
-  // One of klavonex-bank's reports, as the input's length chooses: verify,
-  // or the listing as text or as JSON. Each report alone costs about as
-  // much as all the rest of an input.
-  const bool verified = size % 3 == 0;
-  if (!verified && all == BANK_OK &&
-      (size % 3 == 1 ? banktool::ListText(facts) : banktool::ListJson(facts)).empty()) {
+  // klavonex-bank's reports, for half of the inputs: verify, or the listing
+  // as text or as JSON, as the input's length chooses. A report costs half
+  // as much as all the rest of an input, and the rest is what every input
+  // must go through.
+  const std::size_t report = size % 6;
+  const bool verified = report == 0;
+  if ((report == 1 || report == 2) && all == BANK_OK &&
+      (report == 1 ? banktool::ListText(facts) : banktool::ListJson(facts)).empty()) {
     __builtin_trap();
   }
 
@@ -68,7 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // LOAD into single slots, whatever LOADALL made of it: of an entry of the
   // same or of another number, as the input's length chooses, and of the
   // whole input as a raw sample.
-  if (size / 3 % 2 == 0) {
+  if (size / 6 % 2 == 0) {
     BankLoadEntryFromBytes(bank, 0, input, 0);
   } else {
     BankLoadEntryFromBytes(bank, 34, input, 68);
