@@ -20,13 +20,47 @@ constexpr std::array<char, 256> CAPITALS = [] {
   return capitals;
 }();
 
-// Out of line, so that the fuzz build can leave this byte loop without
-// coverage tracing (fuzz/coverage_ignorelist.txt).
-[[gnu::noinline]] void CapitalsInto(std::string_view text, char* out) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    out[i] = CAPITALS[static_cast<std::uint8_t>(text[i])];
-  }
+// The letters A to Z as bits 0 to 25; every other byte as no bit.
+constexpr std::array<std::uint32_t, 256> LETTER_BITS = [] {
+  std::array<std::uint32_t, 256> bits{};
+  for (int letter = 'A'; letter <= 'Z'; ++letter) bits[letter] = 1u << (letter - 'A');
+  return bits;
+}();
+
+constexpr std::uint32_t LettersOf(std::string_view text) {
+  std::uint32_t letters = 0;
+  for (char c : text) letters |= LETTER_BITS[static_cast<std::uint8_t>(c)];
+  return letters;
 }
+
+// Upper-cases `text` into `out` and gives the capital letters A to Z it
+// then holds, so that a key word with a letter the line lacks is not
+// searched for. Out of line, so that the fuzz build can leave this byte
+// loop without coverage tracing (fuzz/coverage_ignorelist.txt).
+[[gnu::noinline]] std::uint32_t CapitalsInto(std::string_view text, char* out) {
+  std::uint32_t letters = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char capital = CAPITALS[static_cast<std::uint8_t>(text[i])];
+    out[i] = capital;
+    letters |= LETTER_BITS[static_cast<std::uint8_t>(capital)];
+  }
+  return letters;
+}
+
+// A key word of the REM lines, with its letters.
+struct KeyWord {
+  constexpr explicit KeyWord(std::string_view text) : word(text), letters(LettersOf(text)) {}
+  std::string_view word;
+  std::uint32_t letters;
+};
+
+constexpr KeyWord MODEMNAME("MODEMNAME");
+constexpr KeyWord PREINIT("PREINIT");
+constexpr KeyWord DIAL("DIAL");
+constexpr KeyWord SPEED("SPEED");
+constexpr KeyWord PORTADD("PORTADD");
+constexpr KeyWord PORTIRQ("PORTIRQ");
+constexpr KeyWord NUMBER("NUMBER");
 
 }  // namespace
 
@@ -113,13 +147,15 @@ void BatchLineReader::EndLine() {
 
 namespace {
 
+// `letters` are those of `upper`, the line in capitals.
 template <std::size_t LIMIT>
-void TakeValue(std::string_view line, std::string_view upper, std::string_view keyWord,
-               FieldText<LIMIT>& field) {
-  std::size_t at = upper.find(keyWord);
+void TakeValue(std::string_view line, std::string_view upper, std::uint32_t letters,
+               const KeyWord& keyWord, FieldText<LIMIT>& field) {
+  if ((letters & keyWord.letters) != keyWord.letters) return;
+  std::size_t at = upper.find(keyWord.word);
   if (at == std::string_view::npos) return;
   // The one character after the key word is the separator, normally a space.
-  std::size_t from = at + keyWord.size() + 1;
+  std::size_t from = at + keyWord.word.size() + 1;
   field.Assign(from < line.size() ? line.substr(from) : std::string_view());
 }
 
@@ -130,24 +166,23 @@ void ApplyBatchLine(ModemConfig& config, BatchSide side, std::string_view line) 
   // on the stack; a longer one given directly is upper-cased in full.
   std::array<char, BATCH_LINE_LIMIT> buffer;
   std::string longer;
-  std::string_view upper;
-  if (line.size() <= buffer.size()) {
-    CapitalsInto(line, buffer.data());
-    upper = std::string_view(buffer.data(), line.size());
-  } else {
-    longer = UpperNordic(line);
-    upper = longer;
+  char* capitals = buffer.data();
+  if (line.size() > buffer.size()) {
+    longer.resize(line.size());
+    capitals = longer.data();
   }
+  const std::uint32_t letters = CapitalsInto(line, capitals);
+  const std::string_view upper(capitals, line.size());
   if (side == BatchSide::ANSWER) {
-    TakeValue(line, upper, "MODEMNAME", config.modemName);
-    TakeValue(line, upper, "PREINIT", config.initString);
-    TakeValue(line, upper, "DIAL", config.answerCommand);
-    TakeValue(line, upper, "SPEED", config.speed);
-    TakeValue(line, upper, "PORTADD", config.portAddress);
-    TakeValue(line, upper, "PORTIRQ", config.portIrq);
+    TakeValue(line, upper, letters, MODEMNAME, config.modemName);
+    TakeValue(line, upper, letters, PREINIT, config.initString);
+    TakeValue(line, upper, letters, DIAL, config.answerCommand);
+    TakeValue(line, upper, letters, SPEED, config.speed);
+    TakeValue(line, upper, letters, PORTADD, config.portAddress);
+    TakeValue(line, upper, letters, PORTIRQ, config.portIrq);
   } else {
-    TakeValue(line, upper, "DIAL", config.originateCommand);
-    TakeValue(line, upper, "NUMBER", config.telephoneNumber);
+    TakeValue(line, upper, letters, DIAL, config.originateCommand);
+    TakeValue(line, upper, letters, NUMBER, config.telephoneNumber);
   }
 }
 

@@ -196,6 +196,14 @@ TEST(ReadingRules, FieldsNotInTheFileKeepTheirValues) {
   EXPECT_EQ(ValuesOf(config), expected);
 }
 
+// Lines from a file are at most 255 bytes; a longer one handed over
+// directly is read whole, in any letter case.
+TEST(ReadingRules, ALongerLineGivenDirectlyIsReadWhole) {
+  ModemConfig config;
+  ApplyBatchLine(config, BatchSide::ANSWER, std::string(300, 'x') + " Dial ATDT");
+  EXPECT_EQ(config.answerCommand.text(), "ATDT");
+}
+
 TEST(WrittenBytes, TheWorkedNetInfoExamples) {
   const ModemConfig config = ConfigOf(TypicalValues());
   EXPECT_EQ(BuildNetInfo(config, BatchSide::ANSWER),
