@@ -73,7 +73,7 @@ bench: build
 
 # The fuzz targets: one per fuzz/<name>_fuzz.cpp.
 FUZZ_TARGETS := $(sort $(basename $(notdir $(wildcard fuzz/*_fuzz.cpp))))
-FUZZ_SMOKE_SECONDS := 15
+FUZZ_SMOKE_SECONDS := 20
 
 # Builds the fuzz targets, and only them, with the machine's clang, ASan and UBSan.
 fuzz-build: deps
