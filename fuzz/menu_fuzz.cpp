@@ -6,12 +6,14 @@
 // presses of the same kind (the same entry, outside the box, or nothing)
 // have already acted as often as they can act differently. The verbs run for
 // real in a folder of a few files and a subfolder, so file boxes list
-// something and loads and saves find files; the folder is built again only
-// after a save changed it.
+// something and loads and saves find files; what a save changed is put
+// back before the next input.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 
 #include <cstdint>
@@ -74,17 +76,25 @@ std::string SmallBank() {
   return bank + "abcdefghABCDEFGH";
 }
 
+// The files every input finds, by their paths below files/.
+const std::vector<std::pair<std::string, std::string>>& OriginalFiles() {
+  static const std::vector<std::pair<std::string, std::string>> files = {
+      {"work/KICK.RAW", std::string(100, 'k')},
+      {"work/snare.raw", std::string(3000, 's')},
+      {"work/DEMO.SFX", SmallBank()},
+      {"work/notes.txt", "n"},
+      {"work/Sub/deep.raw", "d"},
+  };
+  return files;
+}
+
 // The same files before every input, whatever the verbs did to them last
 // time: saves may overwrite them and add others.
 void RebuildWorkFolder(const Scratch& scratch) {
   std::error_code ignored;
   std::filesystem::remove_all(scratch.files, ignored);
   if (!std::filesystem::create_directories(scratch.work + "/Sub", ignored)) std::abort();
-  WriteFile(scratch.work + "/KICK.RAW", std::string(100, 'k'));
-  WriteFile(scratch.work + "/snare.raw", std::string(3000, 's'));
-  WriteFile(scratch.work + "/DEMO.SFX", SmallBank());
-  WriteFile(scratch.work + "/notes.txt", "n");
-  WriteFile(scratch.work + "/Sub/deep.raw", "d");
+  for (const auto& [path, bytes] : OriginalFiles()) WriteFile(scratch.files + "/" + path, bytes);
 }
 
 // BACK and COPY on ".." climb one folder per press. A press acts only from
@@ -102,30 +112,94 @@ std::string StayInside(const Scratch& scratch) {
 
 // Changes to the scratch files, as inotify reports them. Saves are the
 // only verbs that change files: a press is followed by one read of the
-// events instead of a look at every file.
+// events instead of a look at every file, and only the files a save touched
+// are put back.
 class FileWatch {
  public:
-  // Watches the folders of a freshly built scratch tree.
-  void Watch(const Scratch& scratch) {
+  // Builds the scratch tree afresh and watches its folders.
+  void Rebuild(const Scratch& scratch) {
+    RebuildWorkFolder(scratch);
     if (fd_ < 0) fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     if (fd_ < 0) std::abort();
     constexpr std::uint32_t CHANGES = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB |
                                       IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE_SELF | IN_MOVE_SELF;
-    for (const std::string& folder : {scratch.files, scratch.work, scratch.work + "/Sub"}) {
-      if (inotify_add_watch(fd_, folder.c_str(), CHANGES) < 0) std::abort();
+    folders_.clear();
+    for (const char* folder : {"", "work/", "work/Sub/"}) {
+      const int watch = inotify_add_watch(fd_, (scratch.files + "/" + folder).c_str(), CHANGES);
+      if (watch < 0) std::abort();
+      folders_.emplace_back(watch, folder);
     }
-    Changed();  // the old tree's watches end with events of their own
+    Forget();  // the old tree's watches end with events of their own
   }
-  // True when anything changed since the last call.
+
+  // True when anything changed since the last call; what changed is kept
+  // for PutBack.
   bool Changed() {
     alignas(inotify_event) char events[4096];
     bool changed = false;
-    while (read(fd_, events, sizeof events) > 0) changed = true;
+    ssize_t length = 0;
+    while ((length = read(fd_, events, sizeof events)) > 0) {
+      for (ssize_t at = 0; at < length;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+        if ((event->mask & IN_IGNORED) != 0) continue;
+        changed = true;
+        const std::string* folder = FolderOf(event->wd);
+        if (folder == nullptr || event->len == 0 ||
+            (event->mask & (IN_Q_OVERFLOW | IN_DELETE_SELF | IN_MOVE_SELF)) != 0) {
+          wholeTree_ = true;
+        } else {
+          touched_.push_back(*folder + event->name);
+        }
+      }
+    }
     return changed;
   }
 
+  // Puts the tree back as every input finds it: each file a save touched is
+  // written again or removed, or the whole tree is built again.
+  void PutBack(const Scratch& scratch) {
+    Changed();
+    if (wholeTree_) {
+      Rebuild(scratch);
+      return;
+    }
+    std::sort(touched_.begin(), touched_.end());
+    touched_.erase(std::unique(touched_.begin(), touched_.end()), touched_.end());
+    for (const std::string& path : touched_) {
+      const auto& originals = OriginalFiles();
+      const auto original = std::find_if(originals.begin(), originals.end(),
+                                         [&](const auto& file) { return file.first == path; });
+      const std::string fullPath = scratch.files + "/" + path;
+      if (original != originals.end()) {
+        WriteFile(fullPath, original->second);
+      } else if (unlink(fullPath.c_str()) != 0 && errno != ENOENT) {
+        Rebuild(scratch);
+        return;
+      }
+    }
+    Forget();
+  }
+
  private:
+  const std::string* FolderOf(int watch) const {
+    for (const auto& [descriptor, folder] : folders_) {
+      if (descriptor == watch) return &folder;
+    }
+    return nullptr;
+  }
+
+  // Drops the events so far, those of putting back among them.
+  void Forget() {
+    Changed();
+    touched_.clear();
+    wholeTree_ = false;
+  }
+
   int fd_ = -1;
+  std::vector<std::pair<int, std::string>> folders_;  // watch -> path below files/
+  std::vector<std::string> touched_;                  // paths below files/
+  bool wholeTree_ = false;
 };
 
 // The folders' listings within one input, each scanned once until a file
@@ -140,7 +214,7 @@ struct ListedFolder {
 std::vector<ListedFolder> listedFolders;
 
 FileWatch watch;
-bool filesChanged = true;  // the scratch folder is to be built again
+bool filesChanged = false;  // the scratch files are to be put back
 
 std::vector<DirectoryEntry> ScanOnce() {
   struct stat here {};
@@ -314,11 +388,14 @@ void ResetEditor(Editor& editor) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const Scratch& scratch = TheScratch();
   // Saves of the last input may have changed the files.
-  if (filesChanged) {
-    RebuildWorkFolder(scratch);
-    watch.Watch(scratch);
-    filesChanged = false;
+  static bool treeBuilt = false;
+  if (!treeBuilt) {
+    watch.Rebuild(scratch);
+    treeBuilt = true;
+  } else if (filesChanged) {
+    watch.PutBack(scratch);
   }
+  filesChanged = false;
 
   // One editor for the whole run, reset for each input that loads: a fresh
   // one each time would cost more than the presses.
