@@ -215,6 +215,7 @@ std::vector<ListedFolder> listedFolders;
 
 FileWatch watch;
 bool filesChanged = false;  // the scratch files are to be put back
+bool mayChangeFiles = true;  // the menu being pressed may save
 
 std::vector<DirectoryEntry> ScanOnce() {
   struct stat here {};
@@ -260,6 +261,18 @@ class FuzzConsole : public ScriptedConsole {
  private:
   unsigned keyIndex_ = 0;
 };
+
+// SAVEALL is the one verb that changes the files; any line holding the
+// word may perform it. Without one, no press needs a look at the events.
+bool MaySave(const MenuScript& script) {
+  for (std::uint16_t n = 0; n < script.lineCount; ++n) {
+    const Directive directive = script.DirectiveAt(n);
+    for (std::size_t i = 0; i < directive.tokens.size(); ++i) {
+      if (SameWord(directive.Token(i), "SAVEALL")) return true;
+    }
+  }
+  return false;
+}
 
 // What the click handler can do with a press: the entry zone it lands on,
 // its top box's OUTSIDE line for a left press outside that box, or nothing
@@ -347,7 +360,7 @@ void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::
       // The release that the click handler waits for after a left press.
       console.QueueMouse(press.row, press.column, false, false);
       HandleClick(editor);
-      if (kind != PRESS_IDLE && watch.Changed()) {
+      if (kind != PRESS_IDLE && mayChangeFiles && watch.Changed()) {
         filesChanged = true;
         listedFolders.clear();
       }
@@ -413,6 +426,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetEditor(*editor);
   if (chdir(scratch.work.c_str()) != 0) std::abort();
   editor->browser.scan = ScanOnce;
+  mayChangeFiles = MaySave(editor->script);
 
   // Every box, pushed in file order; some fail to open, and the stack may
   // fill up. Where the engine waits for input the script does not hold, the
