@@ -211,20 +211,24 @@ struct ListedFolder {
   ino_t inode;
   std::vector<DirectoryEntry> entries;
 };
-std::vector<ListedFolder> listedFolders;
-
-FileWatch watch;
-bool filesChanged = false;  // the scratch files are to be put back
-bool mayChangeFiles = true;  // the menu being pressed may save
+// What the run knows of the scratch files. One for the run: the scanner
+// the editor calls is a plain function.
+struct ScratchFiles {
+  FileWatch watch;
+  std::vector<ListedFolder> listed;  // for the input being run
+  bool changed = false;              // to be put back before the next input
+  bool mayChange = true;             // the menu being pressed may save
+};
+ScratchFiles scratchFiles;
 
 std::vector<DirectoryEntry> ScanOnce() {
   struct stat here {};
   if (stat(".", &here) != 0) return ScanCurrentDirectory();
-  for (const ListedFolder& folder : listedFolders) {
+  for (const ListedFolder& folder : scratchFiles.listed) {
     if (folder.device == here.st_dev && folder.inode == here.st_ino) return folder.entries;
   }
-  listedFolders.push_back(ListedFolder{here.st_dev, here.st_ino, ScanCurrentDirectory()});
-  return listedFolders.back().entries;
+  scratchFiles.listed.push_back(ListedFolder{here.st_dev, here.st_ino, ScanCurrentDirectory()});
+  return scratchFiles.listed.back().entries;
 }
 
 // What a repeated press reads differently: the selected name (COPY and its
@@ -360,9 +364,9 @@ void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::
       // The release that the click handler waits for after a left press.
       console.QueueMouse(press.row, press.column, false, false);
       HandleClick(editor);
-      if (kind != PRESS_IDLE && mayChangeFiles && watch.Changed()) {
-        filesChanged = true;
-        listedFolders.clear();
+      if (kind != PRESS_IDLE && scratchFiles.mayChange && scratchFiles.watch.Changed()) {
+        scratchFiles.changed = true;
+        scratchFiles.listed.clear();
       }
       // Nothing is left held for the next press.
       while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
@@ -403,12 +407,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Saves of the last input may have changed the files.
   static bool treeBuilt = false;
   if (!treeBuilt) {
-    watch.Rebuild(scratch);
+    scratchFiles.watch.Rebuild(scratch);
     treeBuilt = true;
-  } else if (filesChanged) {
-    watch.PutBack(scratch);
+  } else if (scratchFiles.changed) {
+    scratchFiles.watch.PutBack(scratch);
   }
-  filesChanged = false;
+  scratchFiles.changed = false;
 
   // One editor for the whole run, reset for each input that loads: a fresh
   // one each time would cost more than the presses.
@@ -426,7 +430,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ResetEditor(*editor);
   if (chdir(scratch.work.c_str()) != 0) std::abort();
   editor->browser.scan = ScanOnce;
-  mayChangeFiles = MaySave(editor->script);
+  scratchFiles.mayChange = MaySave(editor->script);
 
   // Every box, pushed in file order; some fail to open, and the stack may
   // fill up. Where the engine waits for input the script does not hold, the
@@ -441,6 +445,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The listings go with the input: libFuzzer runs an input again with a
   // leak check whenever it leaves more blocks allocated than it found.
-  listedFolders.clear();
+  scratchFiles.listed.clear();
   return 0;
 }
