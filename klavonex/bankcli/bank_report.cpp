@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <charconv>
-#include <initializer_list>
-#include <string_view>
-#include <type_traits>
+#include <concepts>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
+#include <string_view>
 
 namespace klavonex::banktool {
 namespace {
@@ -33,8 +33,7 @@ class ReportText {
 
   // The number in decimal, right-aligned in `width` columns as printf's
   // %<width>u, or left-aligned when `left` is set.
-  [[gnu::noinline]] ReportText& Put(std::uint64_t value, std::size_t width = 0,
-                                    bool left = false) {
+  [[gnu::noinline]] ReportText& Put(std::uint64_t value, std::size_t width = 0, bool left = false) {
     char digits[20];
     const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
     const auto length = static_cast<std::size_t>(end - digits);
@@ -68,8 +67,7 @@ class Part {
  public:
   Part(const char* text) : text_(text) {}
   Part(std::string_view text) : text_(text) {}
-  template <typename Number>
-    requires std::is_integral_v<Number>
+  template <std::integral Number>
   Part(Number number) : number_(static_cast<std::uint64_t>(number)), isNumber_(true) {}
 
   void PutTo(ReportText& text) const {
@@ -143,9 +141,10 @@ bool IsBadRange(BankEntryState state) {
 
 std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
   std::string reason;
-  ReportText text(reason);
-  PutBadRangeReason(text, slot, fileSize);
-  text.Flush();
+  {
+    ReportText text(reason);
+    PutBadRangeReason(text, slot, fileSize);
+  }
   return reason;
 }
 
@@ -222,8 +221,8 @@ std::string ListJson(const BankFacts& facts) {
       }
       json.Put(s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n");
     }
-    Put(json, {"  ],\n  \"total\": ", facts.total, ",\n  \"file_size\": ", facts.fileSize,
-               "\n}\n"});
+    Put(json,
+        {"  ],\n  \"total\": ", facts.total, ",\n  \"file_size\": ", facts.fileSize, "\n}\n"});
   }
   return out;
 }
@@ -250,9 +249,8 @@ std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
 }
 
 std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, BankResult loaded,
-                                          SampleBank& loadedBank) {
+                                          SampleBank& bank) {
   std::vector<std::string> problems;
-  SampleBank* const bank = &loadedBank;
   if (loaded != BANK_OK) {
     problems.push_back(SizeRefusal(loaded, file.size()));
     return problems;
@@ -268,23 +266,24 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     entries[i] = ReadBankFileEntry(file, i);
     const BankFileEntry& e = entries[i];
     if (e.state == BankEntryState::START_AFTER_END) {
-      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, " starts after its end"}));
+      problems.push_back(
+          Message({"entry ", i, ": range ", e.start, "..", e.end, " starts after its end"}));
     } else if (e.state == BankEntryState::PAST_DATA_AREA) {
       problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end,
-                                 " reaches past the data area of ", dataSize, " bytes"}));
+                                  " reaches past the data area of ", dataSize, " bytes"}));
     } else {
       lastEnd = std::max(lastEnd, e.end);
     }
-    if (e.state != BankEntryState::USABLE) EmptySlot(*bank, i);
+    if (e.state != BankEntryState::USABLE) EmptySlot(bank, i);
   }
   reported = !problems.empty();
 
-  BuildBankDirectory(*bank);
-  const std::array<std::uint16_t, BANK_SLOTS> duplicates = BankDuplicates(*bank);
+  BuildBankDirectory(bank);
+  const std::array<std::uint16_t, BANK_SLOTS> duplicates = BankDuplicates(bank);
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const BankFileEntry& e = entries[i];
-    const std::uint32_t wantStart = bank->startOffsets[i];
-    const std::uint32_t wantEnd = bank->endOffsets[i];
+    const std::uint32_t wantStart = bank.startOffsets[i];
+    const std::uint32_t wantEnd = bank.endOffsets[i];
     const bool bad = e.state == BankEntryState::START_AFTER_END ||
                      e.state == BankEntryState::PAST_DATA_AREA;
     if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
@@ -299,17 +298,17 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     }
     const bool sharesWithHolder = d < i && entries[d].start == e.start && entries[d].end == e.end;
     if (d < i && !sharesWithHolder) {
-      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, " holds the same ",
-                                 e.end - e.start, " bytes as entry ", d, " (", entries[d].start,
-                                 "..", entries[d].end,
-                                 "); SAVEALL stores identical samples once"}));
+      problems.push_back(
+          Message({"entry ", i, ": range ", e.start, "..", e.end, " holds the same ",
+                   e.end - e.start, " bytes as entry ", d, " (", entries[d].start, "..",
+                   entries[d].end, "); SAVEALL stores identical samples once"}));
     } else if (sharer < BANK_SLOTS) {
-      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, " is shared with entry ",
-                                 sharer,
-                                 "; SAVEALL gives samples of 4 bytes or fewer a range of their own"}));
+      problems.push_back(
+          Message({"entry ", i, ": range ", e.start, "..", e.end, " is shared with entry ", sharer,
+                   "; SAVEALL gives samples of 4 bytes or fewer a range of their own"}));
     } else if (!reported) {
       problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end,
-                                 ", where SAVEALL puts this slot at ", wantStart, "..", wantEnd}));
+                                  ", where SAVEALL puts this slot at ", wantStart, "..", wantEnd}));
     } else {
       continue;
     }
@@ -321,24 +320,24 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
   int oddCount = 0;
   for (std::uint16_t i = BANK_SLOTS; i < BANK_ENTRIES; ++i) {
     const BankFileEntry e = ReadBankFileEntry(file, i);
-    if (e.start != bank->total || e.end != bank->total) {
+    if (e.start != bank.total || e.end != bank.total) {
       if (firstOdd == BANK_ENTRIES) firstOdd = i;
       ++oddCount;
     }
   }
   if (oddCount > 0) {
     const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
-    problems.push_back(Message({"entry ", firstOdd, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
-                               bank->total, "..", bank->total, " (", oddCount,
-                               " of entries 69 to 255 differ)"}));
+    problems.push_back(
+        Message({"entry ", firstOdd, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
+                 bank.total, "..", bank.total, " (", oddCount, " of entries 69 to 255 differ)"}));
   }
   if (dataSize > lastEnd) {
-    problems.push_back(Message({"data area: ", dataSize - lastEnd, " bytes after the last range (", lastEnd,
-                               "..", dataSize, ")"}));
+    problems.push_back(Message({"data area: ", dataSize - lastEnd, " bytes after the last range (",
+                                lastEnd, "..", dataSize, ")"}));
   }
-  if (bank->total > BANK_DATA_LIMIT) {
-    problems.push_back(Message({"total: ", bank->total, " bytes, over the limit of ", BANK_DATA_LIMIT,
-                               " bytes (758 Kb)"}));
+  if (bank.total > BANK_DATA_LIMIT) {
+    problems.push_back(Message(
+        {"total: ", bank.total, " bytes, over the limit of ", BANK_DATA_LIMIT, " bytes (758 Kb)"}));
   }
   // Nothing above may miss a difference from what SAVEALL writes. With the
   // same directory and a data area of `total` bytes the data are the same
@@ -346,14 +345,16 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
   if (problems.empty()) {
     for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
       const BankFileEntry e = ReadBankFileEntry(file, i);
-      if (e.start != bank->startOffsets[i] || e.end != bank->endOffsets[i]) {
-        problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
-                                   bank->startOffsets[i], "..", bank->endOffsets[i]}));
+      if (e.start != bank.startOffsets[i] || e.end != bank.endOffsets[i]) {
+        problems.push_back(
+            Message({"entry ", i, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
+                     bank.startOffsets[i], "..", bank.endOffsets[i]}));
         break;
       }
     }
-    if (problems.empty() && dataSize != bank->total) {
-      problems.push_back(Message({"data area: ", dataSize, " bytes, where SAVEALL writes ", bank->total}));
+    if (problems.empty() && dataSize != bank.total) {
+      problems.push_back(
+          Message({"data area: ", dataSize, " bytes, where SAVEALL writes ", bank.total}));
     }
   }
   return problems;
