@@ -5,13 +5,10 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -184,14 +181,7 @@ void SortFileList(FileList& list, std::uint16_t first, std::uint16_t end) {
 void FormatCurrentDirectory(FileBrowser& browser) {
   auto& field = browser.directoryField;
   field.fill(' ');
-  // Most paths fit the buffer on the stack; a longer one is allocated.
-  char buffer[PATH_MAX];
-  std::unique_ptr<char, decltype(&std::free)> longer(nullptr, &std::free);
-  const char* path = getcwd(buffer, sizeof buffer);
-  if (path == nullptr && errno == ERANGE) {
-    longer.reset(getcwd(nullptr, 0));
-    path = longer.get();
-  }
+  char* path = getcwd(nullptr, 0);
   if (path == nullptr) return;
   std::string_view text(path);
   if (text.size() <= field.size()) {
@@ -201,6 +191,7 @@ void FormatCurrentDirectory(FileBrowser& browser) {
     field[1] = '.';
     std::memcpy(field.data() + 2, text.data() + text.size() - (field.size() - 2), field.size() - 2);
   }
+  std::free(path);
 }
 
 void ScrollListToTop(FileList& list) {
