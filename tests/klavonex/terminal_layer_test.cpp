@@ -54,10 +54,13 @@ TEST_F(TerminalLayerTest, AClosedTerminalEndsTheEditorAtOnceWithoutSpinning) {
   const pid_t editor = testsupport::FirstChildOf(terminal.Pid());
   ASSERT_GT(editor, 0);
 
+  // Only the time after the hang-up counts: starting under the sanitizers
+  // alone can take a tenth of a second on a slow machine.
+  const double before = testsupport::SampleProcess(editor).cpuSeconds;
   terminal.HangUp();
   const testsupport::ProcessSample last = testsupport::WaitForProcessEnd(editor, 1000);
   ASSERT_FALSE(last.running) << "still running a second after the hang-up";
-  EXPECT_LT(last.cpuSeconds, 0.1);
+  EXPECT_LT(last.cpuSeconds - before, 0.1) << "CPU seconds after the hang-up";
   for (int i = 0; i < 100 && dir.Read("status").empty(); ++i) usleep(10000);
   EXPECT_EQ(dir.Read("status"), "129\n");  // as if SIGHUP had ended it
 }

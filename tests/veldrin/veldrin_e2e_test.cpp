@@ -288,10 +288,12 @@ TEST_F(VeldrinTest, AClosedTerminalEndsTheProgramAtOnce) {
   ASSERT_TRUE(run.WaitForText("(y/N) ?"));
   const pid_t program = testsupport::FirstChildOf(run.Pid());
   ASSERT_GT(program, 0);
+  // Only the time after the hang-up counts, as starting may be slow.
+  const double before = testsupport::SampleProcess(program).cpuSeconds;
   run.HangUp();
   const testsupport::ProcessSample last = testsupport::WaitForProcessEnd(program, 1000);
   ASSERT_FALSE(last.running) << "still running a second after the hang-up";
-  EXPECT_LT(last.cpuSeconds, 0.1);
+  EXPECT_LT(last.cpuSeconds - before, 0.1) << "CPU seconds after the hang-up";
   for (int i = 0; i < 100 && dir.Read("status").empty(); ++i) usleep(10000);
   EXPECT_EQ(dir.Read("status"), std::to_string(EIO) + "\n");  // the console's error number
   EXPECT_TRUE(FilesUntouched());
