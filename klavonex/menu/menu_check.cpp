@@ -1,8 +1,8 @@
 #include "klavonex/menu/menu_check.h"
 
 #include <algorithm>
+#include <bitset>
 #include <memory>
-#include <set>
 #include <string_view>
 
 #include "klavonex/actions/verb_table.h"
@@ -204,7 +204,7 @@ class MenuChecker {
         if (d.ArgumentCount() == 0) {
           Report(d.line, CHECK_MISSING_ARGUMENT, "HELP needs the name of a box");
         } else {
-          CheckBoxName(d, d.Argument(0), "HELP opens");
+          CheckBoxName(d, d.Argument(0), "HELP", "opens");
         }
         break;
       default:
@@ -212,9 +212,14 @@ class MenuChecker {
     }
   }
 
-  void CheckBoxName(const Directive& d, std::string_view name, const std::string& what) {
+  // `what` and `how` name what opens the box ("HELP", "opens"); the message
+  // is only put together for a box that is missing.
+  void CheckBoxName(const Directive& d, std::string_view name, std::string_view what,
+                    std::string_view how) {
     if (!BoxExists(name)) {
-      Report(d.line, CHECK_UNKNOWN_BOX, what + " box " + Quoted(name) + ", which is not defined");
+      Report(d.line, CHECK_UNKNOWN_BOX,
+             std::string(what) + " " + std::string(how) + " box " + Quoted(name) +
+                 ", which is not defined");
     }
   }
 
@@ -229,7 +234,7 @@ class MenuChecker {
     }
     for (const MenuCondition& condition : MenuConditions()) {
       if (SameWord(condition.word, word)) {
-        CheckBoxName(d, condition.box, "IF " + std::string(condition.word) + " opens");
+        CheckBoxName(d, condition.box, "IF " + std::string(condition.word), "opens");
       }
     }
   }
@@ -246,24 +251,25 @@ class MenuChecker {
       Report(d.line, CHECK_UNKNOWN_VERB, "unknown verb " + Quoted(word));
       return;
     }
-    const std::string verbName(verb->word);
+    const std::string_view verbName = verb->word;
     switch (verb->arguments) {
       case VERB_NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CHECK_MISSING_ARGUMENT, verbName + " needs a number");
+          Report(d.line, CHECK_MISSING_ARGUMENT, std::string(verbName) + " needs a number");
         }
         break;
       case VERB_BOX_AND_NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CHECK_MISSING_ARGUMENT, verbName + " needs the name of a box");
+          Report(d.line, CHECK_MISSING_ARGUMENT,
+                 std::string(verbName) + " needs the name of a box");
         } else {
-          CheckBoxName(d, d.Argument(1), verbName + " opens");
+          CheckBoxName(d, d.Argument(1), verbName, "opens");
         }
         break;
       case VERB_NO_ARGUMENTS:
         break;
     }
-    for (std::string_view box : verb->messageBoxes) CheckBoxName(d, box, verbName + " may open");
+    for (std::string_view box : verb->messageBoxes) CheckBoxName(d, box, verbName, "may open");
   }
 
   void CheckFieldCodes(const Directive& d, std::string_view text) {
@@ -292,21 +298,20 @@ class MenuChecker {
   // The box laid out as the editor opens it, and its AT texts against it.
   void CheckLayout(const Definition& box) {
     const BoxLayout layout = LayOutBox(script_, box.defLine, nullptr, nullptr);
-    const std::string name = Quoted(box.name);
     switch (layout.result) {
       case LAYOUT_MALFORMED_LINE:
         Report(layout.malformedLine, CHECK_MALFORMED_LINE,
-               "box " + name + " cannot open: " + WhatIsMissing(layout.malformedLine));
+               "box " + Quoted(box.name) + " cannot open: " + WhatIsMissing(layout.malformedLine));
         return;
       case LAYOUT_EMPTY:
         Report(box.defLine, CHECK_EMPTY_BOX,
-               "box " + name + " cannot open: " +
+               "box " + Quoted(box.name) + " cannot open: " +
                    (layout.rows <= 0 ? std::string("it has no rows")
                                      : std::string("none of its rows has any width")));
         return;
       case LAYOUT_TOO_BIG:
         Report(box.defLine, CHECK_BOX_TOO_BIG,
-               "box " + name + " is too big for the screen: " + BoxSizeNotice(layout));
+               "box " + Quoted(box.name) + " is too big for the screen: " + BoxSizeNotice(layout));
         return;
       case LAYOUT_OK:
         break;
@@ -368,11 +373,13 @@ class MenuChecker {
   // verbs and conditions open. Boxes the editor opens by their fixed names
   // need not be reached.
   void CheckReachable() {
-    std::set<int> reached;
+    std::bitset<BOX_LIMIT> reached;
     std::vector<int> pending;
     auto reach = [&](std::string_view name) {
       const int index = FindBox(script_, name);
-      if (index >= 0 && reached.insert(index).second) pending.push_back(index);
+      if (index < 0 || reached.test(static_cast<std::size_t>(index))) return;
+      reached.set(static_cast<std::size_t>(index));
+      pending.push_back(index);
     };
     reach(START_BOX);
     while (!pending.empty()) {
@@ -397,7 +404,7 @@ class MenuChecker {
       }
     }
     for (const Definition& box : definitions_) {
-      if (!box.used || reached.count(box.index) != 0 || FixedName(box.name)) continue;
+      if (!box.used || reached.test(box.index) || FixedName(box.name)) continue;
       Report(box.defLine, CHECK_UNREACHABLE_BOX,
              "box " + Quoted(box.name) + " is never opened: nothing reached from 'start' opens it");
     }

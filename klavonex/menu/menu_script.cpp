@@ -43,6 +43,8 @@ void ReadDirectives(MenuScript& script) {
   script.tokens.clear();
   script.firstToken.assign(1, 0);
   script.kinds.clear();
+  script.namedBoxCount = 0;
+  bool allNamed = true;
   for (std::uint16_t n = 0; n < script.lineCount; ++n) {
     std::string_view text = script.Line(n);
     std::string_view token;
@@ -55,6 +57,12 @@ void ReadDirectives(MenuScript& script) {
     script.firstToken.push_back(static_cast<std::uint32_t>(script.tokens.size()));
     script.kinds.push_back(kind);
     if (kind == DIRECTIVE_BOX && script.boxCount < BOX_LIMIT) {
+      const std::uint32_t words = script.firstToken[n + 1] - script.firstToken[n];
+      const TokenSpan name = words > 1 ? script.tokens[script.firstToken[n] + 1] : TokenSpan{};
+      // Lookups stop at the first definition without a name.
+      if (name.length == 0) allNamed = false;
+      if (allNamed) ++script.namedBoxCount;
+      script.boxNames[script.boxCount] = name;
       script.boxIndex[script.boxCount++] = n;
     }
   }
@@ -66,16 +74,23 @@ MenuLoadResult LoadMenuScript(MenuScript& script, std::span<const std::uint8_t> 
   // Whatever was loaded before is forgotten; lines past lineCount are never read.
   script.lineCount = 0;
   script.boxCount = 0;
+  script.namedBoxCount = 0;
   script.tokens.clear();
   script.firstToken.clear();
   script.kinds.clear();
   // Text mode as the file was written on DOS: carriage returns vanish and
   // Ctrl-Z ends the file.
+  const char* rest = reinterpret_cast<const char*>(bytes.data());
+  const char* const ctrlZ =
+      bytes.empty() ? nullptr : static_cast<const char*>(std::memchr(rest, CTRL_Z, bytes.size()));
+  const char* const textEnd = ctrlZ != nullptr ? ctrlZ : rest + bytes.size();
   std::string text;
-  text.reserve(bytes.size());
-  for (std::uint8_t b : bytes) {
-    if (b == CTRL_Z) break;
-    if (b != '\r') text += static_cast<char>(b);
+  text.reserve(static_cast<std::size_t>(textEnd - rest));
+  while (rest < textEnd) {
+    const void* cr = std::memchr(rest, '\r', static_cast<std::size_t>(textEnd - rest));
+    const char* const stop = cr != nullptr ? static_cast<const char*>(cr) : textEnd;
+    text.append(rest, stop);
+    rest = stop + (stop < textEnd ? 1 : 0);
   }
 
   std::size_t pos = 0;

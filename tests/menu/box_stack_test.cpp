@@ -108,6 +108,12 @@ TEST_F(OpenBoxByNameTest, OpensTheLaterOfTwoDefinitionsNamedAlike) {
   EXPECT_EQ(editor->stack.boxes[0].width, 8);
 }
 
+TEST_F(OpenBoxByNameTest, ABoxWithoutANameHidesTheDefinitionsAfterIt) {
+  LoadMenu("BOX start\nTITLE 'a'\nBOX\nTITLE 'b'\nBOX start\nTITLE 'c'\nBOX other\nTITLE 'd'\n");
+  EXPECT_EQ(FindBox(editor->script, "start"), 0);
+  EXPECT_EQ(FindBox(editor->script, "other"), -1);
+}
+
 TEST_F(OpenBoxByNameTest, FailsWithoutChangesForUnknownNamesAndSlots) {
   std::string longName(92, 'n');
   LoadMenu("BOX start\nTITLE 'x'\nBOX " + longName + "\nTITLE 'x'\nBOX 'q'\nTITLE 'q'\n");
