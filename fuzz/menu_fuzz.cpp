@@ -1,13 +1,17 @@
-// Menu files from anywhere: the input is read as the menu script straight
-// from the fuzzer's buffer and checked as `klavonex --check` does. Every box
-// it defines is pushed onto the stack and the stack is drawn; then each open
-// box in turn is made the top box and pressed with the left and the right
-// button on its entries, corners and surroundings; a cell is skipped when
-// presses of the same kind (the same entry, outside the box, or nothing)
-// have already acted as often as they can act differently. The verbs run for
-// real in a folder of a few files and a subfolder, so file boxes list
-// something and loads and saves find files; what a save changed is put
-// back before the next input.
+// Menu files from anywhere, and what a user does with them. The input up to
+// its first Ctrl-Z is the menu script, read straight from the fuzzer's
+// buffer as the editor reads KLAVONEX.MNU (which ends there too). What
+// follows the Ctrl-Z is a session on that menu, two bytes a step:
+// - without a step, the menu is checked as `klavonex --check` does, every
+//   box it defines is pushed onto the stack in file order and the stack is
+//   drawn;
+// - with steps, the editor starts as it does for a user, with box `start`,
+//   and each step opens a box by its place in the file, or presses one of
+//   the entries, corners or surroundings of an open box with either button,
+//   on the stack the last step left.
+// The verbs run for real in a folder of a few files and a subfolder, so file
+// boxes list something and loads and saves find files; what a save changed
+// is put back before the next input.
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -15,7 +19,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -99,15 +102,14 @@ void RebuildWorkFolder(const Scratch& scratch) {
 
 // BACK and COPY on ".." climb one folder per press. A press acts only from
 // inside files/, so no listing reaches past the scratch folder and no save
-// lands outside it. Gives the folder the next press starts in.
-std::string StayInside(const Scratch& scratch) {
+// lands outside it.
+void StayInside(const Scratch& scratch) {
   char here[PATH_MAX];
   const std::size_t n = scratch.files.size();
   const bool inside = getcwd(here, sizeof here) != nullptr &&
                       std::strncmp(here, scratch.files.c_str(), n) == 0 &&
                       (here[n] == '/' || here[n] == '\0');
   if (!inside && chdir(scratch.work.c_str()) != 0) std::abort();
-  return inside ? here : scratch.work;
 }
 
 // Changes to the scratch files, as inotify reports them. Saves are the
@@ -202,10 +204,11 @@ class FileWatch {
   bool wholeTree_ = false;
 };
 
-// The folders' listings within one input, each scanned once until a file
-// changes: presses list the same few folders hundreds of times per input,
-// and the scans were most of an input's time. A folder is known by its
-// device and inode, which one stat gives.
+// The folders' listings, each scanned once until a file changes: inputs
+// list the same few folders again and again, and scanning them was a large
+// part of an input's time. A folder is known by its device and inode, which
+// one stat gives. They are forgotten whenever a save changes the files and
+// again once these are put back.
 struct ListedFolder {
   dev_t device;
   ino_t inode;
@@ -215,7 +218,7 @@ struct ListedFolder {
 // the editor calls is a plain function.
 struct ScratchFiles {
   FileWatch watch;
-  std::vector<ListedFolder> listed;  // for the input being run
+  std::vector<ListedFolder> listed;
   bool changed = false;              // to be put back before the next input
   bool mayChange = true;             // the menu being pressed may save
 };
@@ -229,24 +232,6 @@ std::vector<DirectoryEntry> ScanOnce() {
   }
   scratchFiles.listed.push_back(ListedFolder{here.st_dev, here.st_ino, ScanCurrentDirectory()});
   return scratchFiles.listed.back().entries;
-}
-
-// What a repeated press reads differently: the selected name (COPY and its
-// DOUBLE line), the list's top and length (scrolling) and the folder. The
-// stack and the zones are put back after every press; the bank's slot and
-// total are only ever set again.
-struct PressState {
-  NameField fileName{};
-  std::uint16_t top = 0;
-  std::uint16_t count = 0;
-  std::string folder;
-
-  bool operator==(const PressState&) const = default;
-};
-
-PressState StateOf(const Editor& editor, std::string folder) {
-  return PressState{editor.browser.fileNameField, editor.browser.fileList.top,
-                    editor.browser.fileList.count, std::move(folder)};
 }
 
 // Keeps nothing of what it is shown, which keeps the presses fast, and
@@ -278,40 +263,26 @@ bool MaySave(const MenuScript& script) {
   return false;
 }
 
-// What the click handler can do with a press: the entry zone it lands on,
-// its top box's OUTSIDE line for a left press outside that box, or nothing
-// but sound it. Presses of one kind act alike but for the state they find.
-constexpr int PRESS_OUTSIDE = ZONE_LIMIT;
-constexpr int PRESS_IDLE = ZONE_LIMIT + 1;
+// The steps an input may hold: enough for a short session (open a box,
+// pick a file, load it, save the bank), few enough that one input stays
+// quick, so the fuzzer tries many.
+constexpr std::size_t STEP_LIMIT = 8;
 
-int PressKind(const Editor& editor, const MouseState& press) {
-  const EntryZones& zones = editor.zones;
-  for (std::uint16_t i = 0; i < zones.zoneCount; ++i) {
-    const EntryZone& zone = zones.entryZones[i];
-    if (zone.row == press.row && zone.column <= press.column &&
-        press.column < zone.column + zone.width) {
-      return i;
-    }
-  }
-  const OpenBox& top = editor.stack.Top();
-  const bool outside = press.column < top.column || press.column >= top.column + top.width ||
-                       press.row < top.row || press.row >= top.row + top.height;
-  return press.left != 0 && outside && top.outsideLine >= 0 ? PRESS_OUTSIDE : PRESS_IDLE;
+// The bytes after the input's first Ctrl-Z, cut to whole steps and to
+// STEP_LIMIT of them; none without a Ctrl-Z.
+std::span<const std::uint8_t> StepsOf(std::span<const std::uint8_t> input) {
+  const auto ctrlZ = std::find(input.begin(), input.end(), std::uint8_t{0x1A});
+  if (ctrlZ == input.end()) return {};
+  const std::span<const std::uint8_t> steps(ctrlZ + 1, input.end());
+  return steps.first(std::min(steps.size() / 2, STEP_LIMIT) * 2);
 }
 
-// Presses of one kind and button after the first few add little but time:
-// a second left press on a file row performs the DOUBLE line, a third
-// repeats; a right press opens the same help box every time, and a press
-// that hits nothing does nothing at all.
-constexpr int PRESSES_PER_KIND[2] = {2, 1};  // left, right
-
-// The cells to press on box `slot` as the top box: its entries (every cell
-// of each, for the box on top of the whole stack, so an entry hidden behind
-// an earlier one is found out; else their first and last cells), its
-// corners and the cells around them. Presses elsewhere on the screen act as
-// one of these do. `cells` is refilled.
-void CellsFor(const Editor& editor, std::uint16_t slot, bool everyEntryCell,
-              std::vector<MouseState>& cells) {
+// The cells a press can land on, with box `slot` on top: the first and the
+// last cell of each of its entries (an entry partly hidden behind an
+// earlier one is told apart at one end), in zone order, then its corners
+// and the cells around them, inside and out. A press elsewhere on the
+// screen acts as one of these does. `cells` is refilled.
+void CellsFor(const Editor& editor, std::uint16_t slot, std::vector<MouseState>& cells) {
   cells.clear();
   auto add = [&cells](int row, int column) {
     if (ScreenBuffer::OnScreen(row, column)) {
@@ -321,13 +292,8 @@ void CellsFor(const Editor& editor, std::uint16_t slot, bool everyEntryCell,
   };
   for (std::uint16_t z = 0; z < editor.zones.zoneCount; ++z) {
     const EntryZone& zone = editor.zones.entryZones[z];
-    const int last = zone.column + zone.width - 1;
-    if (everyEntryCell) {
-      for (int column = zone.column; column <= last; ++column) add(zone.row, column);
-    } else {
-      add(zone.row, zone.column);
-      add(zone.row, last);
-    }
+    add(zone.row, zone.column);
+    add(zone.row, zone.column + zone.width - 1);
   }
   const OpenBox& box = editor.stack.boxes[slot];
   const int left = box.column, top = box.row;
@@ -337,51 +303,49 @@ void CellsFor(const Editor& editor, std::uint16_t slot, bool everyEntryCell,
   }
 }
 
-// Presses the left and then the right button on each cell, every acting
-// press on the stack as it was built with box `slot` on top, and draws any
-// box a press opened.
-void PressBox(Editor& editor, FuzzConsole& console, const BoxStack& built, std::uint16_t slot,
-              bool everyEntryCell, const Scratch& scratch) {
-  editor.stack = built;
-  editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
-  DrawBox(editor, slot);
-  // What drawing the box recorded, to start each press from.
-  const EntryZones zones = editor.zones;
-  const OpenBox box = editor.stack.boxes[slot];
-  int pressed[2][PRESS_IDLE + 1] = {};  // by button and kind
-  bool repeats[2][PRESS_IDLE + 1] = {};  // the last press of the kind changed nothing
-  static std::vector<MouseState> cells;
-  CellsFor(editor, slot, everyEntryCell, cells);
-  PressState before = StateOf(editor, StayInside(scratch));
-  for (MouseState cell : cells) {
-    for (bool right : {false, true}) {
-      MouseState press = cell;
-      press.left = right ? 0 : 1;
-      press.right = right ? 1 : 0;
-      const int kind = PressKind(editor, press);
-      if (repeats[right][kind] || pressed[right][kind]++ >= PRESSES_PER_KIND[right]) continue;
-      editor.mouse = press;
-      // The release that the click handler waits for after a left press.
-      console.QueueMouse(press.row, press.column, false, false);
-      HandleClick(editor);
-      if (kind != PRESS_IDLE && scratchFiles.mayChange && scratchFiles.watch.Changed()) {
-        scratchFiles.changed = true;
-        scratchFiles.listed.clear();
-      }
-      // Nothing is left held for the next press.
-      while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
-      if (kind == PRESS_IDLE) continue;
-      if (editor.stack.depth > slot + 1) DrawBox(editor, editor.stack.depth - 1);
-      PressState after = StateOf(editor, StayInside(scratch));
-      repeats[right][kind] = after == before;
-      before = std::move(after);
-      editor.stack.depth = static_cast<std::uint16_t>(slot + 1);
-      editor.stack.boxes[slot] = box;
-      // A push or a failed one wrote the slot above.
-      if (slot + 1 < STACK_SLOTS) editor.stack.boxes[slot + 1] = built.boxes[slot + 1];
-      editor.zones = zones;
+// One step of a session, from its two bytes `what` and `which`:
+// - `what` with its high bit set: box number `which` of the file (modulo
+//   the number of boxes) is opened on top of the stack, as OPEN and HELP
+//   open boxes, and drawn;
+// - otherwise a press: the low 6 bits of `what` pick the open box, counted
+//   from the top (modulo the depth), which comes to the top as closing the
+//   boxes above it does; bit 6 picks the right button; `which` picks the
+//   cell among those CellsFor offers (modulo their number). A box the press
+//   opens is drawn, so the next step finds its entries.
+void Step(Editor& editor, FuzzConsole& console, std::uint8_t what, std::uint8_t which,
+          const Scratch& scratch) {
+  BoxStack& stack = editor.stack;
+  if ((what & 0x80) != 0) {
+    if (PushBox(editor, editor.script.BoxName(which % editor.script.boxCount))) {
+      DrawBox(editor, stack.depth - 1);
     }
+    return;
   }
+  if (stack.depth == 0) return;
+  const bool right = (what & 0x40) != 0;
+  const auto slot = static_cast<std::uint16_t>(stack.depth - 1 - (what & 0x3F) % stack.depth);
+  if (slot + 1 != stack.depth) {
+    stack.depth = static_cast<std::uint16_t>(slot + 1);
+    DrawBox(editor, slot);
+  }
+  static std::vector<MouseState> cells;
+  CellsFor(editor, slot, cells);
+  if (cells.empty()) return;
+  MouseState press = cells[which % cells.size()];
+  press.left = right ? 0 : 1;
+  press.right = right ? 1 : 0;
+  editor.mouse = press;
+  // The release that the click handler waits for after a left press.
+  console.QueueMouse(press.row, press.column, false, false);
+  HandleClick(editor);
+  if (scratchFiles.mayChange && scratchFiles.watch.Changed()) {
+    scratchFiles.changed = true;
+    scratchFiles.listed.clear();
+  }
+  // Nothing is left held for the next step.
+  while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
+  if (stack.depth > slot + 1) DrawBox(editor, stack.depth - 1);
+  StayInside(scratch);
 }
 
 // The editor as start-up leaves it, the script aside.
@@ -411,6 +375,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     treeBuilt = true;
   } else if (scratchFiles.changed) {
     scratchFiles.watch.PutBack(scratch);
+    scratchFiles.listed.clear();
   }
   scratchFiles.changed = false;
 
@@ -418,33 +383,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // one each time would cost more than the presses.
   static FuzzConsole console;
   static const auto editor = std::make_unique<Editor>(console);
-  static const auto built = std::make_unique<BoxStack>();
   if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MENU_LOADED) {
     return 0;
   }
   // Without a BOX line there is nothing to open or press, and nothing for
   // the checker but lines that belong to no box.
   if (editor->script.boxCount == 0) return 0;
-  CheckMenuScript(editor->script);
+  const std::span<const std::uint8_t> steps = StepsOf({data, size});
+  if (steps.empty()) CheckMenuScript(editor->script);
   console.Restart();
   ResetEditor(*editor);
   if (chdir(scratch.work.c_str()) != 0) std::abort();
   editor->browser.scan = ScanOnce;
   scratchFiles.mayChange = MaySave(editor->script);
 
-  // Every box, pushed in file order; some fail to open, and the stack may
-  // fill up. Where the engine waits for input the script does not hold, the
-  // input ends, as a user would stop pressing.
-  for (std::uint16_t i = 0; i < editor->script.boxCount; ++i) {
-    PushBox(*editor, editor->script.BoxName(i));
+  if (steps.empty()) {
+    // Every box, pushed in file order; some fail to open, and the stack may
+    // fill up. Where the engine waits for input the script does not hold,
+    // the input ends, as a user would stop pressing.
+    for (std::uint16_t i = 0; i < editor->script.boxCount; ++i) {
+      PushBox(*editor, editor->script.BoxName(i));
+    }
+    for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
+  } else {
+    if (PushBox(*editor, "start")) DrawBox(*editor, 0);
+    for (std::size_t i = 0; i < steps.size(); i += 2) {
+      Step(*editor, console, steps[i], steps[i + 1], scratch);
+    }
   }
-  for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
-  *built = editor->stack;
-  for (std::uint16_t slot = 0; slot < built->depth; ++slot) {
-    PressBox(*editor, console, *built, slot, slot + 1 == built->depth, scratch);
-  }
-  // The listings go with the input: libFuzzer runs an input again with a
-  // leak check whenever it leaves more blocks allocated than it found.
-  scratchFiles.listed.clear();
   return 0;
 }
