@@ -6,9 +6,9 @@
 //   box it defines is pushed onto the stack in file order and the stack is
 //   drawn;
 // - with steps, the editor starts as it does for a user, with box `start`,
-//   and each step opens a box by its place in the file, or presses one of
-//   the entries, corners or surroundings of an open box with either button,
-//   on the stack the last step left.
+//   and each step opens a box by its place in the file, types a key, or
+//   presses one of the entries, corners or surroundings of an open box with
+//   either button, on the stack the last step left.
 // The verbs run for real in a folder of a few files and a subfolder, so file
 // boxes list something and loads and saves find files; what a save changed
 // is put back before the next input.
@@ -31,6 +31,7 @@
 
 #include "fuzz/scratch_directory.h"
 #include "klavonex/actions/click_handler.h"
+#include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/console/scripted_console.h"
 #include "klavonex/menu/menu_check.h"
 #include "klavonex/menu/editor.h"
@@ -303,48 +304,51 @@ void CellsFor(const Editor& editor, std::uint16_t slot, std::vector<MouseState>&
   }
 }
 
-// One step of a session, from its two bytes `what` and `which`:
-// - `what` with its high bit set: box number `which` of the file (modulo
-//   the number of boxes) is opened on top of the stack, as OPEN and HELP
-//   open boxes, and drawn;
-// - otherwise a press: the low 6 bits of `what` pick the open box, counted
+// One step of a session, from its two bytes `what` and `which`, taken as
+// the editor's event loop takes a press or a key: on a screen just drawn,
+// so that the entries and the keyboard focus are those of the top box.
+// - `what` 0x80-0xBF: box number `which` of the file (modulo the number of
+//   boxes) opens on top of the stack, as OPEN and HELP open boxes;
+// - `what` 0xC0-0xFF: a key, the character `which` for an even `what`, the
+//   key without a character whose scan code is `which` for an odd one;
+// - `what` 0x00-0x7F: a press. Its low 6 bits pick the open box, counted
 //   from the top (modulo the depth), which comes to the top as closing the
 //   boxes above it does; bit 6 picks the right button; `which` picks the
-//   cell among those CellsFor offers (modulo their number). A box the press
-//   opens is drawn, so the next step finds its entries.
+//   cell among those CellsFor offers (modulo their number).
 void Step(Editor& editor, FuzzConsole& console, std::uint8_t what, std::uint8_t which,
           const Scratch& scratch) {
   BoxStack& stack = editor.stack;
-  if ((what & 0x80) != 0) {
-    if (PushBox(editor, editor.script.BoxName(which % editor.script.boxCount))) {
-      DrawBox(editor, stack.depth - 1);
-    }
+  if ((what & 0xC0) == 0x80) {
+    PushBox(editor, editor.script.BoxName(which % editor.script.boxCount));
     return;
   }
   if (stack.depth == 0) return;
-  const bool right = (what & 0x40) != 0;
-  const auto slot = static_cast<std::uint16_t>(stack.depth - 1 - (what & 0x3F) % stack.depth);
-  if (slot + 1 != stack.depth) {
-    stack.depth = static_cast<std::uint16_t>(slot + 1);
-    DrawBox(editor, slot);
+  if ((what & 0xC0) == 0xC0) {
+    ShowScreen(editor);
+    const bool scan = (what & 1) != 0;
+    HandleKey(editor, KeyPress{scan ? std::uint8_t{0} : which, scan ? which : std::uint8_t{0}});
+  } else {
+    const bool right = (what & 0x40) != 0;
+    stack.depth = static_cast<std::uint16_t>(stack.depth - (what & 0x3F) % stack.depth);
+    ShowScreen(editor);
+    static std::vector<MouseState> cells;
+    CellsFor(editor, static_cast<std::uint16_t>(stack.depth - 1), cells);
+    if (cells.empty()) return;
+    MouseState press = cells[which % cells.size()];
+    press.left = right ? 0 : 1;
+    press.right = right ? 1 : 0;
+    editor.mouse = press;
+    // The release that the click handler waits for after a left press.
+    console.QueueMouse(press.row, press.column, false, false);
+    FocusPressedEntry(editor);
+    HandleClick(editor);
+    // Nothing is left held for the next step.
+    while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
   }
-  static std::vector<MouseState> cells;
-  CellsFor(editor, slot, cells);
-  if (cells.empty()) return;
-  MouseState press = cells[which % cells.size()];
-  press.left = right ? 0 : 1;
-  press.right = right ? 1 : 0;
-  editor.mouse = press;
-  // The release that the click handler waits for after a left press.
-  console.QueueMouse(press.row, press.column, false, false);
-  HandleClick(editor);
   if (scratchFiles.mayChange && scratchFiles.watch.Changed()) {
     scratchFiles.changed = true;
     scratchFiles.listed.clear();
   }
-  // Nothing is left held for the next step.
-  while (editor.mouse.left != 0 || editor.mouse.right != 0) console.PollMouse(editor.mouse);
-  if (stack.depth > slot + 1) DrawBox(editor, stack.depth - 1);
   StayInside(scratch);
 }
 
@@ -354,7 +358,9 @@ void ResetEditor(Editor& editor) {
   static const BoxStack freshStack{};
   static const EntryZones freshZones{};
   static const FileBrowser freshBrowser{};
+  static const KeyboardFocus freshFocus{};
   editor.stack = freshStack;
+  editor.focus = freshFocus;
   editor.zones = freshZones;
   editor.browser = freshBrowser;
   BankReset(editor.bank);
@@ -406,10 +412,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
   } else {
-    if (PushBox(*editor, "start")) DrawBox(*editor, 0);
+    PushBox(*editor, "start");
     for (std::size_t i = 0; i < steps.size(); i += 2) {
       Step(*editor, console, steps[i], steps[i + 1], scratch);
     }
+    ShowScreen(*editor);  // what the last step left
   }
   return 0;
 }
