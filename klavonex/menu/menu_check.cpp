@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <bitset>
+#include <initializer_list>
 #include <memory>
+#include <string>
 #include <string_view>
 
 #include "klavonex/actions/verb_table.h"
@@ -17,8 +19,15 @@ namespace {
 
 constexpr char START_BOX[] = "start";
 
-std::string Quoted(std::string_view word) {
-  return "'" + std::string(word) + "'";
+// A message from its parts, put together in one allocation: a mutated or
+// half-written menu gives dozens of messages.
+std::string Concat(std::initializer_list<std::string_view> parts) {
+  std::size_t size = 0;
+  for (std::string_view part : parts) size += part.size();
+  std::string text;
+  text.reserve(size);
+  for (std::string_view part : parts) text += part;
+  return text;
 }
 
 // One box definition as the editor reads it: from its BOX line to the line
@@ -90,9 +99,9 @@ class MenuChecker {
       for (std::size_t j = 0; j < i; ++j) {
         if (SameWord(definitions_[j].name, box.name)) {
           Report(box.defLine, CHECK_DUPLICATE_BOX,
-                 "box " + Quoted(box.name) + " is defined again (first at line " +
-                     std::to_string(script_.lines[definitions_[j].defLine].fileLine) +
-                     "): the later definition is used");
+                 Concat({"box '", box.name, "' is defined again (first at line ",
+                         std::to_string(script_.lines[definitions_[j].defLine].fileLine),
+                         "): the later definition is used"}));
           break;
         }
       }
@@ -109,8 +118,9 @@ class MenuChecker {
     for (std::uint16_t n = 0; n < script_.lineCount; ++n) {
       const Directive d = script_.DirectiveAt(n);
       if (script_.lines[n].cut) {
-        Report(n, CHECK_LINE_CUT, "line too long: the editor reads only its first " +
-                                      std::to_string(MENU_LINE_CHARS) + " characters");
+        Report(n, CHECK_LINE_CUT,
+               Concat({"line too long: the editor reads only its first ",
+                       std::to_string(MENU_LINE_CHARS), " characters"}));
       }
       CheckQuotes(d);
       if (d.kind == DIRECTIVE_NONE) {
@@ -122,13 +132,14 @@ class MenuChecker {
         if (std::find(script_.boxIndex.begin(), script_.boxIndex.begin() + script_.boxCount, n) ==
             script_.boxIndex.begin() + script_.boxCount) {
           Report(n, CHECK_TOO_MANY_BOXES,
-                 "more than " + std::to_string(BOX_LIMIT) + " boxes: this one is never opened");
+                 Concat({"more than ", std::to_string(BOX_LIMIT),
+                         " boxes: this one is never opened"}));
         }
       } else if (!inBox) {
         const bool action = d.kind == DIRECTIVE_ACTION || d.kind == DIRECTIVE_HELP ||
                             d.kind == DIRECTIVE_DOUBLE || d.kind == DIRECTIVE_OUTSIDE;
         Report(n, action ? CHECK_BELONGS_TO_NOTHING : CHECK_OUTSIDE_ANY_BOX,
-               std::string(d.Keyword()) + " line outside any box: it is never read");
+               Concat({d.Keyword(), " line outside any box: it is never read"}));
       } else {
         CheckBoxLine(d, previous, actionChain, entries, boxName);
       }
@@ -154,13 +165,13 @@ class MenuChecker {
     switch (d.kind) {
       case DIRECTIVE_UNKNOWN:
         Report(d.line, CHECK_UNKNOWN_KEYWORD,
-               "unknown keyword " + Quoted(d.Keyword()) + ": the line is ignored");
+               Concat({"unknown keyword '", d.Keyword(), "': the line is ignored"}));
         break;
       case DIRECTIVE_ENTRY:
         if (++entries == ZONE_LIMIT + 1u) {
           Report(d.line, CHECK_TOO_MANY_ENTRIES,
-                 "more than " + std::to_string(ZONE_LIMIT) + " entries in box " +
-                     Quoted(boxName) + ": this one and those after it cannot be clicked");
+                 Concat({"more than ", std::to_string(ZONE_LIMIT), " entries in box '", boxName,
+                         "': this one and those after it cannot be clicked"}));
         }
         [[fallthrough]];
       case DIRECTIVE_TEXT: {
@@ -218,8 +229,7 @@ class MenuChecker {
                     std::string_view how) {
     if (!BoxExists(name)) {
       Report(d.line, CHECK_UNKNOWN_BOX,
-             std::string(what) + " " + std::string(how) + " box " + Quoted(name) +
-                 ", which is not defined");
+             Concat({what, " ", how, " box '", name, "', which is not defined"}));
     }
   }
 
@@ -229,12 +239,12 @@ class MenuChecker {
     if (bit == 0) {
       Report(d.line, CHECK_UNKNOWN_CONDITION,
              word.empty() ? "IF without a condition has no effect"
-                          : "unknown condition " + Quoted(word) + ": the line has no effect");
+                          : Concat({"unknown condition '", word, "': the line has no effect"}));
       return;
     }
     for (const MenuCondition& condition : MenuConditions()) {
       if (SameWord(condition.word, word)) {
-        CheckBoxName(d, condition.box, "IF " + std::string(condition.word), "opens");
+        CheckBoxName(d, condition.box, Concat({"IF ", condition.word}), "opens");
       }
     }
   }
@@ -243,25 +253,24 @@ class MenuChecker {
   void CheckVerb(const Directive& d) {
     const std::string_view word = d.Argument(0);
     if (word.empty()) {
-      Report(d.line, CHECK_MISSING_ARGUMENT, std::string(d.Keyword()) + " without a verb does nothing");
+      Report(d.line, CHECK_MISSING_ARGUMENT, Concat({d.Keyword(), " without a verb does nothing"}));
       return;
     }
     const Verb* verb = TheVerbTable().Find(word);
     if (verb == nullptr) {
-      Report(d.line, CHECK_UNKNOWN_VERB, "unknown verb " + Quoted(word));
+      Report(d.line, CHECK_UNKNOWN_VERB, Concat({"unknown verb '", word, "'"}));
       return;
     }
     const std::string_view verbName = verb->word;
     switch (verb->arguments) {
       case VERB_NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CHECK_MISSING_ARGUMENT, std::string(verbName) + " needs a number");
+          Report(d.line, CHECK_MISSING_ARGUMENT, Concat({verbName, " needs a number"}));
         }
         break;
       case VERB_BOX_AND_NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CHECK_MISSING_ARGUMENT,
-                 std::string(verbName) + " needs the name of a box");
+          Report(d.line, CHECK_MISSING_ARGUMENT, Concat({verbName, " needs the name of a box"}));
         } else {
           CheckBoxName(d, d.Argument(1), verbName, "opens");
         }
@@ -282,13 +291,13 @@ class MenuChecker {
       const FieldCode* code = FindFieldCode(text[i + 1]);
       if (code == nullptr) {
         Report(d.line, CHECK_UNKNOWN_FIELD_CODE,
-               "unknown field code " + Quoted(text.substr(i, 2)) + ": the text measures 0 wide");
+               Concat({"unknown field code '", text.substr(i, 2), "': the text measures 0 wide"}));
         return;
       }
       const std::string_view rest = text.substr(i + 2, code->chars - 2);
       if (i + code->chars > text.size() || rest.find('\'') != std::string_view::npos) {
         Report(d.line, CHECK_UNKNOWN_FIELD_CODE,
-               "field code " + Quoted(text.substr(i, 2)) + " cut short by the end of the text");
+               Concat({"field code '", text.substr(i, 2), "' cut short by the end of the text"}));
         return;
       }
       i += code->chars - 1;
@@ -301,17 +310,16 @@ class MenuChecker {
     switch (layout.result) {
       case LAYOUT_MALFORMED_LINE:
         Report(layout.malformedLine, CHECK_MALFORMED_LINE,
-               "box " + Quoted(box.name) + " cannot open: " + WhatIsMissing(layout.malformedLine));
+               Concat({"box '", box.name, "' cannot open: ", WhatIsMissing(layout.malformedLine)}));
         return;
       case LAYOUT_EMPTY:
         Report(box.defLine, CHECK_EMPTY_BOX,
-               "box " + Quoted(box.name) + " cannot open: " +
-                   (layout.rows <= 0 ? std::string("it has no rows")
-                                     : std::string("none of its rows has any width")));
+               Concat({"box '", box.name, "' cannot open: ",
+                       layout.rows <= 0 ? "it has no rows" : "none of its rows has any width"}));
         return;
       case LAYOUT_TOO_BIG:
         Report(box.defLine, CHECK_BOX_TOO_BIG,
-               "box " + Quoted(box.name) + " is too big for the screen: " + BoxSizeNotice(layout));
+               Concat({"box '", box.name, "' is too big for the screen: ", BoxSizeNotice(layout)}));
         return;
       case LAYOUT_OK:
         break;
@@ -361,9 +369,9 @@ class MenuChecker {
         const long y = placement.kind == PLACE_AT_ROW ? ParseNumber(placement.y) : rows.row - 1;
         if (x < 0 || x + width > innerWidth || y < 0 || y >= innerHeight) {
           Report(d.line, CHECK_AT_OUTSIDE_BOX,
-                 "AT puts the text at column " + std::to_string(x) + ", row " + std::to_string(y) +
-                     ", outside the inside of box " + Quoted(box.name) + " (" +
-                     std::to_string(innerWidth) + " by " + std::to_string(innerHeight) + ")");
+                 Concat({"AT puts the text at column ", std::to_string(x), ", row ",
+                         std::to_string(y), ", outside the inside of box '", box.name, "' (",
+                         std::to_string(innerWidth), " by ", std::to_string(innerHeight), ")"}));
         }
       }
     }
@@ -405,8 +413,9 @@ class MenuChecker {
     }
     for (const Definition& box : definitions_) {
       if (!box.used || reached.test(box.index) || FixedName(box.name)) continue;
-      Report(box.defLine, CHECK_UNREACHABLE_BOX,
-             "box " + Quoted(box.name) + " is never opened: nothing reached from 'start' opens it");
+      Report(
+          box.defLine, CHECK_UNREACHABLE_BOX,
+          Concat({"box '", box.name, "' is never opened: nothing reached from 'start' opens it"}));
     }
   }
 
