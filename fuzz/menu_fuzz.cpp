@@ -48,7 +48,7 @@ struct Scratch {
   std::string work;
 };
 
-// Made once; the fuzzer must be given absolute corpus paths, as the presses
+// Made once; the fuzzer must be given absolute corpus paths, as the steps
 // change directory.
 const Scratch& TheScratch() {
   static Scratch scratch;
@@ -101,7 +101,7 @@ void RebuildWorkFolder(const Scratch& scratch) {
   for (const auto& [path, bytes] : OriginalFiles()) WriteFile(scratch.files + "/" + path, bytes);
 }
 
-// BACK and COPY on ".." climb one folder per press. A press acts only from
+// BACK and COPY on ".." climb one folder per step. A step acts only from
 // inside files/, so no listing reaches past the scratch folder and no save
 // lands outside it.
 void StayInside(const Scratch& scratch) {
@@ -114,7 +114,7 @@ void StayInside(const Scratch& scratch) {
 }
 
 // Changes to the scratch files, as inotify reports them. Saves are the
-// only verbs that change files: a press is followed by one read of the
+// only verbs that change files: a step is followed by one read of the
 // events instead of a look at every file, and only the files a save touched
 // are put back.
 class FileWatch {
@@ -221,7 +221,7 @@ struct ScratchFiles {
   FileWatch watch;
   std::vector<ListedFolder> listed;
   bool changed = false;              // to be put back before the next input
-  bool mayChange = true;             // the menu being pressed may save
+  bool mayChange = true;             // the menu being run may save
 };
 ScratchFiles scratchFiles;
 
@@ -235,7 +235,7 @@ std::vector<DirectoryEntry> ScanOnce() {
   return scratchFiles.listed.back().entries;
 }
 
-// Keeps nothing of what it is shown, which keeps the presses fast, and
+// Keeps nothing of what it is shown, which keeps the steps fast, and
 // types a short name whenever a key is wanted (a size notice, INPUT).
 class FuzzConsole : public ScriptedConsole {
  public:
@@ -253,7 +253,7 @@ class FuzzConsole : public ScriptedConsole {
 };
 
 // SAVEALL is the one verb that changes the files; any line holding the
-// word may perform it. Without one, no press needs a look at the events.
+// word may perform it. Without one, no step needs a look at the events.
 bool MaySave(const MenuScript& script) {
   for (std::uint16_t n = 0; n < script.lineCount; ++n) {
     const Directive directive = script.DirectiveAt(n);
@@ -386,7 +386,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   scratchFiles.changed = false;
 
   // One editor for the whole run, reset for each input that loads: a fresh
-  // one each time would cost more than the presses.
+  // one each time would cost more than the steps.
   static FuzzConsole console;
   static const auto editor = std::make_unique<Editor>(console);
   if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MENU_LOADED) {
