@@ -278,12 +278,12 @@ std::span<const std::uint8_t> StepsOf(std::span<const std::uint8_t> input) {
   return steps.first(std::min(steps.size() / 2, STEP_LIMIT) * 2);
 }
 
-// The cells a press can land on, with box `slot` on top: the first and the
-// last cell of each of its entries (an entry partly hidden behind an
-// earlier one is told apart at one end), in zone order, then its corners
+// The cells a press can land on, as the top box was last drawn: the first
+// and the last cell of each of its entries (an entry partly hidden behind
+// an earlier one is told apart at one end), in zone order, then its corners
 // and the cells around them, inside and out. A press elsewhere on the
 // screen acts as one of these does. `cells` is refilled.
-void CellsFor(const Editor& editor, std::uint16_t slot, std::vector<MouseState>& cells) {
+void CellsFor(const Editor& editor, std::vector<MouseState>& cells) {
   cells.clear();
   auto add = [&cells](int row, int column) {
     if (ScreenBuffer::OnScreen(row, column)) {
@@ -296,7 +296,7 @@ void CellsFor(const Editor& editor, std::uint16_t slot, std::vector<MouseState>&
     add(zone.row, zone.column);
     add(zone.row, zone.column + zone.width - 1);
   }
-  const OpenBox& box = editor.stack.boxes[slot];
+  const OpenBox& box = editor.stack.Top();
   const int left = box.column, top = box.row;
   const int right = left + box.width - 1, bottom = top + box.height - 1;
   for (int row : {top - 1, top, top + 1, bottom, bottom + 1}) {
@@ -332,7 +332,7 @@ void Step(Editor& editor, FuzzConsole& console, std::uint8_t what, std::uint8_t 
     stack.depth = static_cast<std::uint16_t>(stack.depth - (what & 0x3F) % stack.depth);
     ShowScreen(editor);
     static std::vector<MouseState> cells;
-    CellsFor(editor, static_cast<std::uint16_t>(stack.depth - 1), cells);
+    CellsFor(editor, cells);
     if (cells.empty()) return;
     MouseState press = cells[which % cells.size()];
     press.left = right ? 0 : 1;
