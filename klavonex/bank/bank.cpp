@@ -183,24 +183,38 @@ void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]>
   slot.contentId = bank.nextContentId++;
 }
 
+namespace {
+
+// A buffer from the bank's memory service holding a copy of `sample`, or
+// the placeholder's zero bytes for an empty one; null when none was
+// obtained. `length` is set to the bytes it holds.
+std::unique_ptr<std::uint8_t[]> NewSample(SampleBank& bank, std::span<const std::uint8_t> sample,
+                                          std::uint32_t& length) {
+  length = sample.empty() ? PLACEHOLDER_BYTES : static_cast<std::uint32_t>(sample.size());
+  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(length);
+  if (!bytes) return nullptr;
+  if (sample.empty()) {
+    std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
+  } else {
+    std::memcpy(bytes.get(), sample.data(), length);
+  }
+  return bytes;
+}
+
+}  // namespace
+
 bool FillAllSlots(SampleBank& bank,
                   const std::array<std::span<const std::uint8_t>, BANK_SLOTS>& samples) {
   bool filled = true;
   for (std::uint16_t i = 0; i < BANK_SLOTS && filled; ++i) {
     // The old sample goes first: a shortage here leaves the slot empty.
     EmptySlot(bank, i);
-    const std::span<const std::uint8_t> sample = samples[i];
-    const std::size_t length = sample.empty() ? PLACEHOLDER_BYTES : sample.size();
-    std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(length);
-    if (!bytes) {
-      filled = false;
+    std::uint32_t length = 0;
+    std::unique_ptr<std::uint8_t[]> bytes = NewSample(bank, samples[i], length);
+    if (bytes) {
+      StoreSample(bank.slots[i], std::move(bytes), length);
     } else {
-      if (sample.empty()) {
-        std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
-      } else {
-        std::memcpy(bytes.get(), sample.data(), length);
-      }
-      StoreSample(bank.slots[i], std::move(bytes), static_cast<std::uint32_t>(length));
+      filled = false;
     }
   }
   LinkAllContent(bank);
@@ -209,10 +223,10 @@ bool FillAllSlots(SampleBank& bank,
 
 bool FillPlaceholder(SampleBank& bank, std::uint16_t slot) {
   EmptySlot(bank, slot);
-  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(PLACEHOLDER_BYTES);
+  std::uint32_t length = 0;
+  std::unique_ptr<std::uint8_t[]> bytes = NewSample(bank, {}, length);
   if (!bytes) return false;
-  std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
-  FillSlot(bank, slot, std::move(bytes), PLACEHOLDER_BYTES);
+  FillSlot(bank, slot, std::move(bytes), length);
   return true;
 }
 

@@ -101,11 +101,15 @@ bool ScanLine(const Directive& directive, const OpenBox* below, FileBrowser* bro
 
 int FindBox(const MenuScript& script, std::string_view name) {
   if (name.size() > BOX_NAME_LIMIT) return -1;
-  // A later definition of the same name wins.
-  for (int i = script.namedBoxCount - 1; i >= 0; --i) {
-    if (SameWord(script.BoxName(static_cast<std::size_t>(i)), name)) return i;
+  // A later definition of the same name wins; one without a name ends the
+  // search.
+  int found = -1;
+  for (std::uint16_t i = 0; i < script.boxCount; ++i) {
+    const std::string_view boxName = script.BoxName(i);
+    if (boxName.empty()) break;
+    if (SameWord(boxName, name)) found = i;
   }
-  return -1;
+  return found;
 }
 
 BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenBox* below,

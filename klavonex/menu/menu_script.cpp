@@ -43,8 +43,6 @@ void ReadDirectives(MenuScript& script) {
   script.tokens.clear();
   script.firstToken.assign(1, 0);
   script.kinds.clear();
-  script.namedBoxCount = 0;
-  bool allNamed = true;
   for (std::uint16_t n = 0; n < script.lineCount; ++n) {
     std::string_view text = script.Line(n);
     std::string_view token;
@@ -59,9 +57,6 @@ void ReadDirectives(MenuScript& script) {
     if (kind == DIRECTIVE_BOX && script.boxCount < BOX_LIMIT) {
       const std::uint32_t words = script.firstToken[n + 1] - script.firstToken[n];
       const TokenSpan name = words > 1 ? script.tokens[script.firstToken[n] + 1] : TokenSpan{};
-      // Lookups stop at the first definition without a name.
-      if (name.length == 0) allNamed = false;
-      if (allNamed) ++script.namedBoxCount;
       script.boxNames[script.boxCount] = name;
       script.boxIndex[script.boxCount++] = n;
     }
@@ -74,7 +69,6 @@ MenuLoadResult LoadMenuScript(MenuScript& script, std::span<const std::uint8_t> 
   // Whatever was loaded before is forgotten; lines past lineCount are never read.
   script.lineCount = 0;
   script.boxCount = 0;
-  script.namedBoxCount = 0;
   script.tokens.clear();
   script.firstToken.clear();
   script.kinds.clear();

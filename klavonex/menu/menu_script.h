@@ -77,11 +77,9 @@ struct MenuScript {
   // Line numbers of the lines whose first token is BOX, in file order.
   std::array<std::uint16_t, BOX_LIMIT> boxIndex{};
   std::uint16_t boxCount = 0;
-  // Where each indexed BOX line holds its name (length 0: none), and how
-  // many definitions come before the first one without a name: boxes are
+  // Where each indexed BOX line holds its name (length 0: none): boxes are
   // looked up by name at every press and every check.
   std::array<TokenSpan, BOX_LIMIT> boxNames{};
-  std::uint16_t namedBoxCount = 0;
   // The tokens of every line, line after line; firstToken[n] is where line
   // n's begin, firstToken[n + 1] where they end.
   std::vector<TokenSpan> tokens;
