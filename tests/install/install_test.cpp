@@ -59,6 +59,7 @@ class InstallTest : public ::testing::Test {
       return ::testing::AssertionFailure() << "no \"" << text << "\" on:\n"
                                            << terminal.ScreenText();
     }
+    terminal.Settle(60);  // the rest of the first picture may still be on its way
     return ::testing::AssertionSuccess();
   }
 
@@ -145,7 +146,7 @@ TEST_F(InstallTest, TheManualsAreFoundUnderThePrefix) {
 TEST_F(InstallTest, TheEditorStartedFromAnEmptyFolderShowsTheInstalledMenu) {
   PtyTerminal terminal;
   ASSERT_TRUE(StartEditor(terminal, prefix, PRODUCT_TITLE));
-  EXPECT_TRUE(terminal.ScreenContains("Bank: 0 Kb of 758 Kb"));
+  EXPECT_TRUE(terminal.WaitForText("Bank: 0 Kb of 758 Kb")) << terminal.ScreenText();
   // The product menu's Quit; nothing was changed, so it quits at once.
   EXPECT_EQ(ClickAndWaitForExit(terminal, 23, 69), 0);
 }

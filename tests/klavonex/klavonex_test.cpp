@@ -140,8 +140,8 @@ TEST_F(KlavonexTest, BrowsesTheDirectoryItStartedIn) {
   ASSERT_TRUE(terminal.WaitUntil([&] { return Text(6, 11, 5) == "DRUMS"; }));
   ClickElsewhere(6, 11);
   ASSERT_TRUE(terminal.WaitForText("KICK.RAW"));
-  EXPECT_TRUE(terminal.ScreenContains("/Drums"));
-  EXPECT_TRUE(terminal.ScreenContains("Selected             "));  // a fresh listing
+  EXPECT_TRUE(terminal.WaitForText("/Drums"));
+  EXPECT_TRUE(terminal.WaitForText("Selected             "));  // a fresh listing
   EXPECT_EQ(Text(7, 11, 5), "     ");
 
   ASSERT_TRUE(ClickEntry(15, 18));  // Back

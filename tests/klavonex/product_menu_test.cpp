@@ -94,11 +94,11 @@ TEST_F(ProductMenuTest, FillsSlotsAndCountsTheSameSampleOnce) {
   dir.Write("KICK.RAW", Noise(3000, 1));
   dir.Write("wind.raw", Noise(5000, 2));  // listed and loaded as WIND.RAW
   ASSERT_TRUE(StartEditor());
-  EXPECT_TRUE(terminal.ScreenContains("Bank: 0 Kb of 758 Kb"));
+  EXPECT_TRUE(terminal.WaitForText("Bank: 0 Kb of 758 Kb")) << terminal.ScreenText();
 
   ASSERT_TRUE(LoadIntoSlot(0, "KICK.RAW"));
   ASSERT_TRUE(terminal.WaitForText(" 00  3 Kb")) << terminal.ScreenText();
-  EXPECT_TRUE(terminal.ScreenContains("Bank: 3 Kb of 758 Kb"));
+  EXPECT_TRUE(terminal.WaitForText("Bank: 3 Kb of 758 Kb")) << terminal.ScreenText();
 
   // The slot box stays open for the next slot.
   At slot1 = SlotButton(1);
@@ -106,14 +106,14 @@ TEST_F(ProductMenuTest, FillsSlotsAndCountsTheSameSampleOnce) {
   ASSERT_TRUE(terminal.WaitForText("Load a sample into the slot"));
   ASSERT_TRUE(PickAndPress("KICK.RAW", kSlotBoxColumn, kSlotLoadButton));
   ASSERT_TRUE(terminal.WaitForText(" 01  3 Kb"));
-  EXPECT_TRUE(terminal.ScreenContains("Bank: 3 Kb of 758 Kb")) << "the same sample counts once";
+  EXPECT_TRUE(terminal.WaitForText("Bank: 3 Kb of 758 Kb")) << "the same sample counts once";
 
   BackToStart();
   ASSERT_TRUE(LoadIntoSlot(40, "WIND.RAW"));
   ASSERT_TRUE(terminal.WaitForText("Bank: 8 Kb of 758 Kb")) << terminal.ScreenText();
   BackToStart();
-  EXPECT_TRUE(terminal.ScreenContains(" 40  5 Kb"));
-  EXPECT_TRUE(terminal.ScreenContains(" 00  3 Kb"));
+  EXPECT_TRUE(terminal.WaitForText(" 40  5 Kb")) << terminal.ScreenText();
+  EXPECT_TRUE(terminal.WaitForText(" 00  3 Kb")) << terminal.ScreenText();
 }
 
 TEST_F(ProductMenuTest, SavesUnderATypedNameAndLoadsItBack) {

@@ -420,7 +420,7 @@ TEST_F(RescueTest, QuitAsksFirstWhileTheBankHasUnsavedChanges) {
   ASSERT_TRUE(run.terminal.WaitForText("Save the bank")) << run.terminal.ScreenText();
   run.ClickOff({0, 0});  // closes the save box: the question is there again
   ASSERT_TRUE(run.terminal.WaitUntil([&] { return !run.terminal.ScreenContains("Save the"); }));
-  EXPECT_TRUE(run.terminal.ScreenContains("Unsaved changes"));
+  EXPECT_TRUE(run.terminal.WaitForText("Unsaved changes")) << run.terminal.ScreenText();
 
   ASSERT_TRUE(run.ClickText(" Quit without saving "));
   int status = -1;
