@@ -412,7 +412,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::uint16_t i = 0; i < editor->stack.depth; ++i) DrawBox(*editor, i);
   } else {
-    PushBox(*editor, "start");
+    PushBox(*editor, START_BOX);
     for (std::size_t i = 0; i < steps.size(); i += 2) {
       Step(*editor, console, steps[i], steps[i + 1], scratch);
     }

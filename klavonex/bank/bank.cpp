@@ -139,6 +139,22 @@ bool SameContent(const SampleSlot& a, const SampleSlot& b) {
          (a.length == 0 || std::memcmp(a.data.get(), b.data.get(), a.length) == 0);
 }
 
+// A buffer from the bank's memory service holding a copy of `sample`, or
+// the placeholder's zero bytes for an empty one; null when none was
+// obtained. `length` is set to the bytes it holds.
+std::unique_ptr<std::uint8_t[]> NewSample(SampleBank& bank, std::span<const std::uint8_t> sample,
+                                          std::uint32_t& length) {
+  length = sample.empty() ? PLACEHOLDER_BYTES : static_cast<std::uint32_t>(sample.size());
+  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(length);
+  if (!bytes) return nullptr;
+  if (sample.empty()) {
+    std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
+  } else {
+    std::memcpy(bytes.get(), sample.data(), length);
+  }
+  return bytes;
+}
+
 // Gives every filled slot 0..68 its content identity afresh, in one pass
 // with a small open-addressing table from the hash to a slot holding each
 // distinct content; 69 slots never fill its 128 places.
@@ -182,26 +198,6 @@ void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]>
   }
   slot.contentId = bank.nextContentId++;
 }
-
-namespace {
-
-// A buffer from the bank's memory service holding a copy of `sample`, or
-// the placeholder's zero bytes for an empty one; null when none was
-// obtained. `length` is set to the bytes it holds.
-std::unique_ptr<std::uint8_t[]> NewSample(SampleBank& bank, std::span<const std::uint8_t> sample,
-                                          std::uint32_t& length) {
-  length = sample.empty() ? PLACEHOLDER_BYTES : static_cast<std::uint32_t>(sample.size());
-  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(length);
-  if (!bytes) return nullptr;
-  if (sample.empty()) {
-    std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
-  } else {
-    std::memcpy(bytes.get(), sample.data(), length);
-  }
-  return bytes;
-}
-
-}  // namespace
 
 bool FillAllSlots(SampleBank& bank,
                   const std::array<std::span<const std::uint8_t>, BANK_SLOTS>& samples) {

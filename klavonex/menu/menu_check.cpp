@@ -17,8 +17,6 @@
 namespace klavonex {
 namespace {
 
-constexpr char START_BOX[] = "start";
-
 // A message from its parts, put together in one allocation: a mutated or
 // half-written menu gives dozens of messages.
 std::string Concat(std::initializer_list<std::string_view> parts) {
@@ -215,7 +213,7 @@ class MenuChecker {
         if (d.ArgumentCount() == 0) {
           Report(d.line, CHECK_MISSING_ARGUMENT, "HELP needs the name of a box");
         } else {
-          CheckBoxName(d, d.Argument(0), "HELP", "opens");
+          CheckBoxName(d, d.Argument(0), {"HELP opens"});
         }
         break;
       default:
@@ -223,13 +221,13 @@ class MenuChecker {
     }
   }
 
-  // `what` and `how` name what opens the box ("HELP", "opens"); the message
-  // is only put together for a box that is missing.
-  void CheckBoxName(const Directive& d, std::string_view name, std::string_view what,
-                    std::string_view how) {
+  // `opener` is what opens the box, in parts ("IF ", "FULL", " opens"); the
+  // message is only put together for a box that is missing.
+  void CheckBoxName(const Directive& d, std::string_view name,
+                    std::initializer_list<std::string_view> opener) {
     if (!BoxExists(name)) {
       Report(d.line, CHECK_UNKNOWN_BOX,
-             Concat({what, " ", how, " box '", name, "', which is not defined"}));
+             Concat(opener).append(" box '").append(name).append("', which is not defined"));
     }
   }
 
@@ -244,7 +242,7 @@ class MenuChecker {
     }
     for (const MenuCondition& condition : MenuConditions()) {
       if (SameWord(condition.word, word)) {
-        CheckBoxName(d, condition.box, Concat({"IF ", condition.word}), "opens");
+        CheckBoxName(d, condition.box, {"IF ", condition.word, " opens"});
       }
     }
   }
@@ -272,13 +270,13 @@ class MenuChecker {
         if (d.ArgumentCount() < 2) {
           Report(d.line, CHECK_MISSING_ARGUMENT, Concat({verbName, " needs the name of a box"}));
         } else {
-          CheckBoxName(d, d.Argument(1), verbName, "opens");
+          CheckBoxName(d, d.Argument(1), {verbName, " opens"});
         }
         break;
       case VERB_NO_ARGUMENTS:
         break;
     }
-    for (std::string_view box : verb->messageBoxes) CheckBoxName(d, box, verbName, "may open");
+    for (std::string_view box : verb->messageBoxes) CheckBoxName(d, box, {verbName, " may open"});
   }
 
   void CheckFieldCodes(const Directive& d, std::string_view text) {

@@ -21,6 +21,8 @@
 namespace klavonex {
 
 constexpr char MENU_FILE_NAME[] = "KLAVONEX.MNU";
+// The box the editor opens first; every menu file defines it.
+constexpr char START_BOX[] = "start";
 // Significant lines are fewer than this; a file reaching it is refused.
 constexpr std::uint16_t MENU_LINE_LIMIT = 2000;
 // Characters kept of one significant line, newline included; longer lines

@@ -26,7 +26,6 @@ constexpr char KEYBOARD_ONLY_NOTICE[] =
     "No mouse on this terminal: Tab and arrows move, Enter acts, Esc closes";
 constexpr char NO_START_BOX_MESSAGE[] =
     "ERROR - Menu file 'KLAVONEX.MNU' has no box 'start' that can be opened\n";
-constexpr char START_BOX[] = "start";
 
 void Print(std::FILE* messages, const char* text) {
   std::fputs(text, messages);
