@@ -38,7 +38,7 @@ bool PaletteAttribute(const BoxPalette& palette, char name, std::uint8_t& attrib
     case 'T':
       attribute = palette.titleAttr;
       return true;
-    case FIELD_LIST_NAME:
+    case 'N':
       attribute = palette.textAttr;
       return true;
     case 'B':
@@ -111,7 +111,7 @@ bool PlaceText(Editor& editor, const Directive& directive, Flow& flow, std::uint
   int row, column;
   if (placement.IsAt()) {
     // AT x alone goes on the row of the last flowed item.
-    row = placement.kind == PLACE_AT_ROW
+    row = placement.kind == PlacementKind::AT_ROW
               ? flow.r0 + static_cast<int>(ParseNumber(placement.y))
               : flow.r0 + static_cast<int>(flow.rows.row) - 1;
     column = flow.c0 + static_cast<int>(ParseNumber(placement.x));
@@ -171,16 +171,16 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
   for (std::uint32_t number = box.defLine + 1u; number <= box.lastLine; ++number) {
     const Directive directive = editor.script.DirectiveAt(number);
     switch (directive.kind) {
-      case DIRECTIVE_NONE:
-      case DIRECTIVE_BOX:
+      case DirectiveKind::NONE:
+      case DirectiveKind::BOX:
         return true;
-      case DIRECTIVE_IF:
+      case DirectiveKind::IF:
         zones.pendingConditions |= ConditionBit(directive.Argument(0));
         break;
-      case DIRECTIVE_BLANK:
+      case DirectiveKind::BLANK:
         flow.rows.Blank(directive);
         break;
-      case DIRECTIVE_LINE: {
+      case DirectiveKind::LINE: {
         const int row = flow.r0 + static_cast<int>(flow.rows.row);
         screen.Put(row, x, SEPARATOR_LEFT, palette.frameAttr);
         screen.Put(row, right, SEPARATOR_RIGHT, palette.frameAttr);
@@ -188,7 +188,7 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
         flow.rows.WholeRow();
         break;
       }
-      case DIRECTIVE_TITLE: {
+      case DirectiveKind::TITLE: {
         const std::string_view text = directive.Argument(0);
         if (text.empty()) return false;
         const int row = flow.r0 + static_cast<int>(flow.rows.row);
@@ -199,16 +199,16 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
         flow.rows.WholeRow();
         break;
       }
-      case DIRECTIVE_OUTSIDE:
+      case DirectiveKind::OUTSIDE:
         box.outsideLine = directive.line;
         break;
-      case DIRECTIVE_DOUBLE:
+      case DirectiveKind::DOUBLE:
         box.doubleLine = directive.line;
         break;
-      case DIRECTIVE_TEXT:
+      case DirectiveKind::TEXT:
         if (!PlaceText(editor, directive, flow, palette.textAttr, false, 0)) return false;
         break;
-      case DIRECTIVE_ENTRY: {
+      case DirectiveKind::ENTRY: {
         const std::uint16_t conditions = zones.pendingConditions;
         zones.pendingConditions = 0;
         if (!PlaceText(editor, directive, flow, palette.entryAttr, true, conditions)) return false;
@@ -253,22 +253,22 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
     i += length;
 
     switch (code->kind) {
-      case FIELD_CHARACTER: {
+      case FieldCodeKind::CHARACTER: {
         auto character =
             static_cast<std::uint8_t>(100 * DigitValue(arguments[0]) +
                                       10 * DigitValue(arguments[1]) + DigitValue(arguments[2]));
         screen.Put(row, column++, character, attribute);
         break;
       }
-      case FIELD_BACKGROUND:
-      case FIELD_FOREGROUND:
-        attribute = ChangeColour(attribute, palette, code->kind == FIELD_BACKGROUND, arguments[0],
+      case FieldCodeKind::BACKGROUND:
+      case FieldCodeKind::FOREGROUND:
+        attribute = ChangeColour(attribute, palette, code->kind == FieldCodeKind::BACKGROUND, arguments[0],
                                  arguments[1]);
         break;
-      case FIELD_FILE_NAME:
+      case FieldCodeKind::FILE_NAME:
         column = PutText(screen, row, column, browser.fileNameField.data(), NAME_CELLS, attribute);
         break;
-      case FIELD_LIST_NAME:
+      case FieldCodeKind::LIST_NAME:
         if (const FileListEntry* entry = ListRow(browser.fileList, arguments[0])) {
           auto shown = entry->kind == KIND_FILE
                            ? attribute
@@ -278,7 +278,7 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
           column = KeepCharacters(screen, row, column, NAME_CELLS, attribute);
         }
         break;
-      case FIELD_LIST_SIZE: {
+      case FieldCodeKind::LIST_SIZE: {
         const FileListEntry* entry = ListRow(browser.fileList, arguments[0]);
         if (entry != nullptr && entry->kind == KIND_FILE) {
           std::snprintf(buffer, sizeof buffer, "%7lu Kb", Kilobytes(entry->size));
@@ -288,7 +288,7 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
         }
         break;
       }
-      case FIELD_SLOT_SIZE: {
+      case FieldCodeKind::SLOT_SIZE: {
         auto slot =
             static_cast<std::uint8_t>(10 * DigitValue(arguments[0]) + DigitValue(arguments[1]));
         int n = std::snprintf(buffer, sizeof buffer, "%lu Kb",
@@ -296,7 +296,7 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
         column = PutText(screen, row, column, buffer, static_cast<std::size_t>(n), attribute);
         break;
       }
-      case FIELD_BANK_TOTAL: {
+      case FieldCodeKind::BANK_TOTAL: {
         const std::uint32_t total = canvas.bank.total;
         int n = std::snprintf(buffer, sizeof buffer, "%lu Kb", Kilobytes(total));
         // Too big to save: blinking red on the current background.
@@ -305,7 +305,7 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
         column = PutText(screen, row, column, buffer, static_cast<std::size_t>(n), shown);
         break;
       }
-      case FIELD_DIRECTORY:
+      case FieldCodeKind::DIRECTORY:
         FormatCurrentDirectory(browser);
         column = PutText(screen, row, column, browser.directoryField.data(),
                          DIRECTORY_FIELD_CHARS, attribute);

@@ -2,11 +2,14 @@
 // the field codes with their live values.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
+#include <vector>
 
 #include "tests/menu/editor_fixture.h"
 
@@ -109,7 +112,8 @@ TEST_F(DrawBoxTest, MarksEntriesThatNeedAFullBank) {
   EXPECT_EQ(editor->zones.entryZones[0].conditions, 0);
   EXPECT_EQ(editor->zones.entryZones[1].conditions, CONDITION_FULL_BIT);
   EXPECT_EQ(editor->zones.entryZones[2].conditions, 0);
-  EXPECT_EQ(editor->zones.pendingConditions, CONDITION_FULL_BIT);  // after the last entry: no effect
+  EXPECT_EQ(editor->zones.pendingConditions,
+            CONDITION_FULL_BIT);  // after the last entry: no effect
 }
 
 TEST_F(DrawBoxTest, RecordsTheOutsideAndDoubleLines) {
@@ -180,6 +184,99 @@ TEST_F(DrawBoxTest, DrawsTextsWithColourAndCharacterCodes) {
     EXPECT_EQ(DrawText(CanvasOf(*editor), c.text, 10, 3, c.attribute), c.end);
     EXPECT_EQ(ScreenText(3, 10, 5), (std::string(c.shown) + "     ").substr(0, 5));
     EXPECT_EQ(editor->screen.Attribute(3, 10), c.shownAttribute);
+  }
+}
+
+// Every field code with the cells it writes and their attributes, drawn at
+// column 10 of a row filled with '#' in attribute 00 beforehand, so that cells
+// a code only colours keep their characters. The top box's palette is in
+// force: text 0E, title 0F, entry 4E, frame 1F.
+struct FieldCase {
+  const char* text;
+  std::uint8_t attribute;                          // passed to DrawText
+  const char* shown;                               // the cells from column 10 on
+  std::vector<std::pair<int, std::uint8_t>> runs;  // their attributes: count, value
+  std::uint32_t total = 0;                         // the bank's, for {T
+};
+
+TEST_F(DrawBoxTest, EveryFieldCodeGivesItsCellsAndAttributes) {
+  LoadMenu("BOX b\nTITLE 'x'\n");
+  editor->zones.palette = TOP_BOX_PALETTE;
+  FileList& list = editor->browser.fileList;
+  for (auto [name, size, kind] :
+       {std::tuple{"..", 0u, KIND_DIRECTORY}, std::tuple{"MORE", 0u, KIND_DIRECTORY},
+        std::tuple{"KICK.RAW", 1025u, KIND_FILE}}) {
+    FileListEntry& e = list.entries[list.count++];
+    e.name.fill(' ');
+    std::copy_n(name, std::strlen(name), e.name.begin());
+    e.name[12] = '\0';
+    e.size = size;
+    e.kind = kind;
+  }
+  std::copy_n("KICK.RAW    ", 12, editor->browser.fileNameField.begin());
+  ASSERT_TRUE(FillPlaceholder(editor->bank, 7));
+  // {P shows the last 28 characters of a long path after "..".
+  const std::string folder = dir.path() + "/a-folder-named-for-the-field";
+  ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+  ASSERT_EQ(chdir(folder.c_str()), 0);
+
+  const FieldCase cases[] = {
+      {"'{A065'", 0x0E, "A#", {{1, 0x0E}, {1, 0x00}}},
+      {"'{A321'", 0x0E, "A", {{1, 0x0E}}},  // modulo 256
+      // {B: X, T, N and B take the background of frame, title, text, entry.
+      {"'{BXyab'", 0x4E, "ab", {{2, 0x1E}}},
+      {"'{BTyab'", 0x4E, "ab", {{2, 0x0E}}},
+      {"'{BNyab'", 0x4E, "ab", {{2, 0x0E}}},
+      {"'{BByab'", 0x0E, "ab", {{2, 0x4E}}},
+      {"'{B04ab'", 0x0E, "ab", {{2, 0x4E}}},
+      {"'{B15ab'", 0x0E, "ab", {{2, 0xFE}}},  // 8..15 set the blink bit
+      {"'{B16ab'", 0x0E, "ab", {{2, 0x0E}}},  // 16 and above: unchanged
+      {"'{B99ab'", 0x0E, "ab", {{2, 0x0E}}},
+      // {F: the same for the foreground.
+      {"'{FXyab'", 0x40, "ab", {{2, 0x4F}}},
+      {"'{FTyab'", 0x40, "ab", {{2, 0x4F}}},
+      {"'{FNyab'", 0x40, "ab", {{2, 0x4E}}},
+      {"'{FByab'", 0x40, "ab", {{2, 0x4E}}},
+      {"'{F07ab'", 0x40, "ab", {{2, 0x47}}},
+      {"'{F15ab'", 0x40, "ab", {{2, 0x4F}}},
+      {"'{F16ab'", 0x40, "ab", {{2, 0x40}}},
+      {"'{C'", 0x0E, "KICK.RAW    #", {{12, 0x0E}, {1, 0x00}}},
+      // {N: a folder in red on the current background, a file as it is,
+      // past the list's end only the colour.
+      {"'{N0'", 0x0E, "..          ", {{12, 0x04}}},
+      {"'{N1'", 0x1E, "MORE        ", {{12, 0x14}}},
+      {"'{N2'", 0x0E, "KICK.RAW    ", {{12, 0x0E}}},
+      {"'{N3'", 0x0E, "#############", {{12, 0x0E}, {1, 0x00}}},
+      // The file boxes' rows: entry colour, then the text's background.
+      {"'{BNb {N1 {S1 '", 0x4E, " MORE         ########## ", {{1, 0x0E}, {12, 0x04}, {12, 0x0E}}},
+      {"'{BNb {N2 {S2 '", 0x4E, " KICK.RAW           2 Kb ", {{25, 0x0E}}},
+      // {S: a file's size in Kb, rounded up; nothing for a folder or past the end.
+      {"'{S2'", 0x0E, "      2 Kb#", {{10, 0x0E}, {1, 0x00}}},
+      {"'{S0'", 0x0E, "###########", {{10, 0x0E}, {1, 0x00}}},
+      {"'{S9'", 0x0E, "##########", {{10, 0x0E}}},
+      {"'{R07|{R00'", 0x07, "1 Kb|0 Kb#", {{9, 0x07}, {1, 0x00}}},
+      // {T: blinking red on the current background above 758 Kb.
+      {"'{T'", 0x1E, "758 Kb#", {{6, 0x1E}, {1, 0x00}}, 776192},
+      {"'{T'", 0x1E, "759 Kb#", {{6, 0x94}, {1, 0x00}}, 776193},
+      {"'{T'", 0x4E, "0 Kb", {{4, 0x4E}}, 0},
+      {"'{P'", 0x0E, "..a-folder-named-for-the-field#", {{30, 0x0E}, {1, 0x00}}},
+  };
+  for (const FieldCase& c : cases) {
+    SCOPED_TRACE(c.text);
+    editor->bank.total = c.total;
+    for (int column = 0; column < SCREEN_COLUMNS; ++column) editor->screen.Put(3, column, '#', 0);
+    const int end = DrawText(CanvasOf(*editor), c.text, 10, 3, c.attribute);
+    const std::string shown = c.shown;
+    EXPECT_EQ(ScreenText(3, 10, static_cast<int>(shown.size())), shown);
+    int column = 10;
+    for (auto [count, attribute] : c.runs) {
+      for (int i = 0; i < count; ++i, ++column) {
+        EXPECT_EQ(Attr(3, column), attribute) << "column " << column;
+      }
+    }
+    // The text ends where the cells it did not touch (a last run of 00) begin.
+    const bool untouchedAfter = c.runs.back().second == 0x00;
+    EXPECT_EQ(end, column - (untouchedAfter ? c.runs.back().first : 0));
   }
 }
 
