@@ -6,6 +6,8 @@
 # and the quick loop for day-to-day work:
 #   make check  one ordinary build and the tests without those labelled
 #               `slow` (end-to-end runs in a pseudo-terminal, fault injection)
+#   make screens  rewrites the stored screens of the product menu
+#               (tests/screens/expected) after a deliberate change to its look
 # and for installing:
 #   make install PREFIX=DIR   the programs, manual pages, menu and demo samples
 #                             under DIR (default /usr/local)
@@ -19,7 +21,7 @@ PREFIX     ?= /usr/local
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install
+.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install screens
 
 deps:
 	@missing=""; \
@@ -56,6 +58,11 @@ install: build
 
 check: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS) -LE slow
+
+# Draws every stored screen again and writes it over the stored one; review
+# the change with `git diff tests/screens`.
+screens: build
+	KLAVONEX_REWRITE_SCREENS=1 $(BUILD)/tests/screens/screens_test --gtest_brief=1
 
 run: build
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi

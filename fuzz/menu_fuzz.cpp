@@ -389,7 +389,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // one each time would cost more than the steps.
   static FuzzConsole console;
   static const auto editor = std::make_unique<Editor>(console);
-  if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MENU_LOADED) {
+  if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MenuLoadResult::LOADED) {
     return 0;
   }
   // Without a BOX line there is nothing to open or press, and nothing for

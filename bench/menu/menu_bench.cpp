@@ -76,7 +76,7 @@ void BM_LoadMenuScript(benchmark::State& state) {
   for (auto _ : state) {
     script->lineCount = 0;
     script->boxCount = 0;
-    if (LoadMenuScript(*script, scratch.File("KLAVONEX.MNU")) != MENU_LOADED) {
+    if (LoadMenuScript(*script, scratch.File("KLAVONEX.MNU")) != MenuLoadResult::LOADED) {
       state.SkipWithError("menu did not load");
       break;
     }
@@ -93,7 +93,7 @@ void OpenAndDrawEveryBox(benchmark::State& state, const std::string& menuPath) {
   for (int i = 0; i < 40; ++i) scratch.Write("S" + std::to_string(i) + ".RAW", "x");
   BenchConsole console;
   auto editor = std::make_unique<Editor>(console);
-  if (LoadMenuScript(editor->script, menuPath) != MENU_LOADED) {
+  if (LoadMenuScript(editor->script, menuPath) != MenuLoadResult::LOADED) {
     state.SkipWithError("menu did not load");
     return;
   }

@@ -93,9 +93,9 @@ void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
 
 std::span<const Verb> BankVerbs() {
   static constexpr Verb rows[] = {
-      {"LOAD", PerformLoad, VERB_NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
-      {"LOADALL", PerformLoadAll, VERB_NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
-      {"SAVEALL", PerformSaveAll, VERB_NO_ARGUMENTS, SAVE_MESSAGE_BOXES},
+      {"LOAD", PerformLoad, VerbArguments::NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
+      {"LOADALL", PerformLoadAll, VerbArguments::NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
+      {"SAVEALL", PerformSaveAll, VerbArguments::NO_ARGUMENTS, SAVE_MESSAGE_BOXES},
   };
   return rows;
 }

@@ -29,11 +29,11 @@ bool Outside(const OpenBox& box, const MouseState& press) {
 void OpenHelp(Editor& editor, std::uint32_t line) {
   for (;; ++line) {
     const Directive directive = editor.script.DirectiveAt(line);
-    if (directive.kind == DIRECTIVE_HELP) {
+    if (directive.kind == DirectiveKind::HELP) {
       if (directive.ArgumentCount() > 0) PushBox(editor, directive.Argument(0));
       return;
     }
-    if (directive.kind != DIRECTIVE_ACTION) return;
+    if (directive.kind != DirectiveKind::ACTION) return;
   }
 }
 
@@ -109,7 +109,7 @@ void HandleClick(Editor& editor) {
   if (!action) return;
 
   const Directive directive = editor.script.DirectiveAt(*action);
-  if (directive.kind == DIRECTIVE_NONE) return;
+  if (directive.kind == DirectiveKind::NONE) return;
   if (!leftPress) {
     OpenHelp(editor, *action);
     return;
@@ -121,7 +121,7 @@ void HandleClick(Editor& editor) {
     }
   }
   // Either word is taken on either kind of line.
-  if (directive.kind != DIRECTIVE_OUTSIDE && directive.kind != DIRECTIVE_ACTION) return;
+  if (directive.kind != DirectiveKind::OUTSIDE && directive.kind != DirectiveKind::ACTION) return;
   PerformVerb(editor, directive);
 }
 

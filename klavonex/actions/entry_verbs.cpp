@@ -94,16 +94,16 @@ void Down(Editor& editor, std::uint16_t line, std::uint16_t position) {
 }
 
 constexpr Verb ENTRY_VERBS[] = {
-    {"COPY", Copy, VERB_NUMBER},
+    {"COPY", Copy, VerbArguments::NUMBER},
     {"QUIT", Quit},
     {"CLOSE", Close},
-    {"OPEN", Open, VERB_BOX_AND_NUMBER},
+    {"OPEN", Open, VerbArguments::BOX_AND_NUMBER},
     {"BACK", Back},
     {"TOP", Top},
     {"BOTTOM", Bottom},
     {"MIDDLE", Middle},
-    {"UP", Up, VERB_NUMBER},
-    {"DOWN", Down, VERB_NUMBER},
+    {"UP", Up, VerbArguments::NUMBER},
+    {"DOWN", Down, VerbArguments::NUMBER},
 };
 
 }  // namespace

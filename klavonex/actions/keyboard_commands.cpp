@@ -26,7 +26,7 @@ void Press(Editor& editor, std::uint16_t row, std::uint16_t column, bool right) 
 bool TopIsFileBox(const Editor& editor) {
   const OpenBox& top = editor.stack.Top();
   for (std::uint32_t line = top.defLine + 1u; line <= top.lastLine; ++line) {
-    if (editor.script.DirectiveAt(line).kind == DIRECTIVE_DIRECTORY) return true;
+    if (editor.script.DirectiveAt(line).kind == DirectiveKind::DIRECTORY) return true;
   }
   return false;
 }
@@ -34,7 +34,7 @@ bool TopIsFileBox(const Editor& editor) {
 // The visible list row an entry picks (its action is COPY n), or none.
 std::optional<std::uint16_t> ListRowOf(const Editor& editor, const EntryZone& zone) {
   const Directive action = editor.script.DirectiveAt(zone.line + 1u);
-  if ((action.kind != DIRECTIVE_ACTION && action.kind != DIRECTIVE_OUTSIDE) ||
+  if ((action.kind != DirectiveKind::ACTION && action.kind != DirectiveKind::OUTSIDE) ||
       !SameWord(action.Argument(0), "COPY") || action.ArgumentCount() < 2) {
     return std::nullopt;
   }

@@ -20,16 +20,16 @@ struct Directive;
 using VerbFunction = void (*)(Editor& editor, std::uint16_t line, std::uint16_t position);
 
 // What a verb reads after its word, for the menu checker.
-enum VerbArguments : std::uint8_t {
-  VERB_NO_ARGUMENTS,
-  VERB_NUMBER,          // COPY, UP, DOWN
-  VERB_BOX_AND_NUMBER,  // OPEN name [slot]
+enum class VerbArguments : std::uint8_t {
+  NO_ARGUMENTS,
+  NUMBER,          // COPY, UP, DOWN
+  BOX_AND_NUMBER,  // OPEN name [slot]
 };
 
 struct Verb {
   std::string_view word;  // matched without regard to letter case
   VerbFunction perform;
-  VerbArguments arguments = VERB_NO_ARGUMENTS;
+  VerbArguments arguments = VerbArguments::NO_ARGUMENTS;
   // The message boxes the verb may open by their fixed names.
   std::span<const std::string_view> messageBoxes = {};
 };

@@ -39,7 +39,7 @@ bool ScanPlacement(const Directive& directive, Flow& flow, BoxLayout& layout) {
   if (!ReadPlacement(directive, placement) || !placement.TextQuoted()) return false;
   const long width = TextWidth(placement.text);
   if (placement.IsAt()) {
-    if (placement.kind == PLACE_AT_ROW) {
+    if (placement.kind == PlacementKind::AT_ROW) {
       layout.height = std::max(layout.height, ParseNumber(placement.y));
     }
     layout.width = std::max(layout.width, ParseNumber(placement.x) + width);
@@ -59,17 +59,17 @@ bool ScanPlacement(const Directive& directive, Flow& flow, BoxLayout& layout) {
 bool ScanLine(const Directive& directive, const OpenBox* below, FileBrowser* browser, Flow& flow,
               BoxLayout& layout) {
   switch (directive.kind) {
-    case DIRECTIVE_POSITION:
+    case DirectiveKind::POSITION:
       return ScanPosition(directive, below, layout);
-    case DIRECTIVE_SIZE:
+    case DirectiveKind::SIZE:
       if (directive.ArgumentCount() < 2) return false;
       layout.width = ParseNumber(directive.Argument(0));
       layout.height = ParseNumber(directive.Argument(1));
       return true;
-    case DIRECTIVE_AUTOCLOSE:
+    case DirectiveKind::AUTOCLOSE:
       layout.autoClose = true;
       return true;
-    case DIRECTIVE_DIRECTORY:
+    case DirectiveKind::DIRECTORY:
       if (directive.ArgumentCount() < 1) return false;
       if (browser != nullptr) {
         for (std::size_t i = 0; i < directive.ArgumentCount(); ++i) {
@@ -78,19 +78,19 @@ bool ScanLine(const Directive& directive, const OpenBox* below, FileBrowser* bro
         browser->fileList.top = 0;
       }
       return true;
-    case DIRECTIVE_BLANK:
+    case DirectiveKind::BLANK:
       flow.rows.Blank(directive);
       return true;
-    case DIRECTIVE_LINE:
+    case DirectiveKind::LINE:
       flow.rows.WholeRow();
       return true;
-    case DIRECTIVE_TITLE:
+    case DirectiveKind::TITLE:
       if (directive.ArgumentCount() < 1) return false;
       flow.contentWidth = std::max<long>(flow.contentWidth, TextWidth(directive.Argument(0)));
       flow.rows.WholeRow();
       return true;
-    case DIRECTIVE_TEXT:
-    case DIRECTIVE_ENTRY:
+    case DirectiveKind::TEXT:
+    case DirectiveKind::ENTRY:
       return ScanPlacement(directive, flow, layout);
     default:
       return true;
@@ -120,9 +120,9 @@ BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenB
   std::size_t number = defLine + 1u;
   for (;; ++number) {
     const Directive directive = script.DirectiveAt(number);
-    if (directive.kind == DIRECTIVE_NONE || directive.kind == DIRECTIVE_BOX) break;
+    if (directive.kind == DirectiveKind::NONE || directive.kind == DirectiveKind::BOX) break;
     if (!ScanLine(directive, below, browser, flow, layout)) {
-      layout.result = LAYOUT_MALFORMED_LINE;
+      layout.result = LayoutResult::MALFORMED_LINE;
       layout.malformedLine = directive.line;
       return layout;
     }
@@ -133,7 +133,7 @@ BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenB
   layout.contentWidth = flow.contentWidth;
 
   if (flow.contentWidth <= 0 || flow.rows.row <= 0) {
-    layout.result = LAYOUT_EMPTY;
+    layout.result = LayoutResult::EMPTY;
     return layout;
   }
   layout.width = std::max(flow.contentWidth + 2, layout.width);
@@ -141,7 +141,7 @@ BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenB
   if (layout.row < 0 || layout.row > 24) layout.row = 0;
   if (layout.column < 0 || layout.column > 79) layout.column = 0;
   if (layout.width > SCREEN_COLUMNS || layout.height > SCREEN_ROWS) {
-    layout.result = LAYOUT_TOO_BIG;
+    layout.result = LayoutResult::TOO_BIG;
     return layout;
   }
   if (layout.column + layout.width > SCREEN_COLUMNS) layout.column = SCREEN_COLUMNS - layout.width;
@@ -167,11 +167,11 @@ bool OpenBoxByName(Editor& editor, std::string_view name, std::uint16_t slot) {
   const OpenBox* below = slot > 0 ? &editor.stack.boxes[slot - 1] : nullptr;
   const BoxLayout layout = LayOutBox(script, box.defLine, below, &editor.browser);
   box.autoClose = layout.autoClose ? 1 : 0;
-  if (layout.result == LAYOUT_TOO_BIG) {
+  if (layout.result == LayoutResult::TOO_BIG) {
     editor.console.ShowNotice(BoxSizeNotice(layout));
     editor.console.ReadKey();
   }
-  if (layout.result != LAYOUT_OK) return false;
+  if (layout.result != LayoutResult::OK) return false;
 
   box.row = static_cast<std::uint16_t>(layout.row);
   box.column = static_cast<std::uint16_t>(layout.column);

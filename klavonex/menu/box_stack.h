@@ -49,18 +49,18 @@ struct BoxStack {
 // ignored), or -1.
 int FindBox(const MenuScript& script, std::string_view name);
 
-enum LayoutResult : std::uint8_t {
-  LAYOUT_OK,
-  LAYOUT_MALFORMED_LINE,  // a line misses an argument or its text
-  LAYOUT_EMPTY,           // no row or no content width
-  LAYOUT_TOO_BIG,         // wider than the screen or higher
+enum class LayoutResult : std::uint8_t {
+  OK,
+  MALFORMED_LINE,  // a line misses an argument or its text
+  EMPTY,           // no row or no content width
+  TOO_BIG,         // wider than the screen or higher
 };
 
 // A definition laid out: the box's size and place on the screen.
 struct BoxLayout {
-  LayoutResult result = LAYOUT_OK;
-  std::uint16_t lastLine = 0;      // the definition's last line (LAYOUT_OK, _EMPTY, _TOO_BIG)
-  std::uint16_t malformedLine = 0; // the line the scan stopped at (LAYOUT_MALFORMED_LINE)
+  LayoutResult result = LayoutResult::OK;
+  std::uint16_t lastLine = 0;      // the definition's last line (LayoutResult::OK, _EMPTY, _TOO_BIG)
+  std::uint16_t malformedLine = 0; // the line the scan stopped at (LayoutResult::MALFORMED_LINE)
   bool autoClose = false;          // an AUTOCLOSE line came before the scan ended
   long rows = 0;                   // flowed rows of the contents
   long contentWidth = 0;           // of the widest flowed row

@@ -73,7 +73,7 @@ class MenuChecker {
       std::uint32_t last = box.defLine;
       for (;;) {
         const DirectiveKind next = script_.DirectiveAt(last + 1).kind;
-        if (next == DIRECTIVE_NONE || next == DIRECTIVE_BOX) break;
+        if (next == DirectiveKind::NONE || next == DirectiveKind::BOX) break;
         ++last;
       }
       box.lastLine = static_cast<std::uint16_t>(last);
@@ -85,18 +85,18 @@ class MenuChecker {
   void CheckBoxNames() {
     if (!BoxExists(START_BOX)) {
       diagnostics_.push_back(MenuDiagnostic{
-          1, CHECK_NO_START_BOX, "no box 'start': the editor has nothing to open"});
+          1, CheckKind::NO_START_BOX, "no box 'start': the editor has nothing to open"});
     }
     for (std::size_t i = 0; i < definitions_.size(); ++i) {
       const Definition& box = definitions_[i];
       if (box.name.empty()) {
-        Report(box.defLine, CHECK_UNNAMED_BOX,
+        Report(box.defLine, CheckKind::UNNAMED_BOX,
                "BOX without a name: no box after it can be found");
         continue;
       }
       for (std::size_t j = 0; j < i; ++j) {
         if (SameWord(definitions_[j].name, box.name)) {
-          Report(box.defLine, CHECK_DUPLICATE_BOX,
+          Report(box.defLine, CheckKind::DUPLICATE_BOX,
                  Concat({"box '", box.name, "' is defined again (first at line ",
                          std::to_string(script_.lines[definitions_[j].defLine].fileLine),
                          "): the later definition is used"}));
@@ -112,36 +112,36 @@ class MenuChecker {
     std::size_t entries = 0;
     std::string_view boxName;
     bool actionChain = false;  // the lines since an ENTRY have been ACTION lines
-    DirectiveKind previous = DIRECTIVE_NONE;
+    DirectiveKind previous = DirectiveKind::NONE;
     for (std::uint16_t n = 0; n < script_.lineCount; ++n) {
       const Directive d = script_.DirectiveAt(n);
       if (script_.lines[n].cut) {
-        Report(n, CHECK_LINE_CUT,
+        Report(n, CheckKind::LINE_CUT,
                Concat({"line too long: the editor reads only its first ",
                        std::to_string(MENU_LINE_CHARS), " characters"}));
       }
       CheckQuotes(d);
-      if (d.kind == DIRECTIVE_NONE) {
+      if (d.kind == DirectiveKind::NONE) {
         inBox = false;
-      } else if (d.kind == DIRECTIVE_BOX) {
+      } else if (d.kind == DirectiveKind::BOX) {
         inBox = true;
         entries = 0;
         boxName = d.Argument(0);
         if (std::find(script_.boxIndex.begin(), script_.boxIndex.begin() + script_.boxCount, n) ==
             script_.boxIndex.begin() + script_.boxCount) {
-          Report(n, CHECK_TOO_MANY_BOXES,
+          Report(n, CheckKind::TOO_MANY_BOXES,
                  Concat({"more than ", std::to_string(BOX_LIMIT),
                          " boxes: this one is never opened"}));
         }
       } else if (!inBox) {
-        const bool action = d.kind == DIRECTIVE_ACTION || d.kind == DIRECTIVE_HELP ||
-                            d.kind == DIRECTIVE_DOUBLE || d.kind == DIRECTIVE_OUTSIDE;
-        Report(n, action ? CHECK_BELONGS_TO_NOTHING : CHECK_OUTSIDE_ANY_BOX,
+        const bool action = d.kind == DirectiveKind::ACTION || d.kind == DirectiveKind::HELP ||
+                            d.kind == DirectiveKind::DOUBLE || d.kind == DirectiveKind::OUTSIDE;
+        Report(n, action ? CheckKind::BELONGS_TO_NOTHING : CheckKind::OUTSIDE_ANY_BOX,
                Concat({d.Keyword(), " line outside any box: it is never read"}));
       } else {
         CheckBoxLine(d, previous, actionChain, entries, boxName);
       }
-      actionChain = d.kind == DIRECTIVE_ENTRY || (actionChain && d.kind == DIRECTIVE_ACTION);
+      actionChain = d.kind == DirectiveKind::ENTRY || (actionChain && d.kind == DirectiveKind::ACTION);
       previous = d.kind;
     }
   }
@@ -152,7 +152,7 @@ class MenuChecker {
     while (end < d.text.size() && (d.text[end] == ' ' || d.text[end] == '\t' || d.text[end] == '\n'))
       ++end;
     if (end < d.text.size() && (d.text[end] == '\'' || d.text[end] == '"')) {
-      Report(d.line, CHECK_UNCLOSED_QUOTE,
+      Report(d.line, CheckKind::UNCLOSED_QUOTE,
              d.tokens.empty() ? "quote not closed: the line has no words and ends the box"
                               : "quote not closed: the rest of the line is ignored");
     }
@@ -161,57 +161,57 @@ class MenuChecker {
   void CheckBoxLine(const Directive& d, DirectiveKind previous, bool actionChain,
                     std::size_t& entries, std::string_view boxName) {
     switch (d.kind) {
-      case DIRECTIVE_UNKNOWN:
-        Report(d.line, CHECK_UNKNOWN_KEYWORD,
+      case DirectiveKind::UNKNOWN:
+        Report(d.line, CheckKind::UNKNOWN_KEYWORD,
                Concat({"unknown keyword '", d.Keyword(), "': the line is ignored"}));
         break;
-      case DIRECTIVE_ENTRY:
+      case DirectiveKind::ENTRY:
         if (++entries == ZONE_LIMIT + 1u) {
-          Report(d.line, CHECK_TOO_MANY_ENTRIES,
+          Report(d.line, CheckKind::TOO_MANY_ENTRIES,
                  Concat({"more than ", std::to_string(ZONE_LIMIT), " entries in box '", boxName,
                          "': this one and those after it cannot be clicked"}));
         }
         [[fallthrough]];
-      case DIRECTIVE_TEXT: {
+      case DirectiveKind::TEXT: {
         Placement placement;
         if (ReadPlacement(d, placement)) CheckFieldCodes(d, placement.text);
         break;
       }
-      case DIRECTIVE_TITLE:
+      case DirectiveKind::TITLE:
         CheckFieldCodes(d, d.Argument(0));
         break;
-      case DIRECTIVE_IF:
+      case DirectiveKind::IF:
         CheckCondition(d);
         break;
-      case DIRECTIVE_ACTION:
-        if (previous != DIRECTIVE_ENTRY) {
+      case DirectiveKind::ACTION:
+        if (previous != DirectiveKind::ENTRY) {
           if (actionChain) {
-            Report(d.line, CHECK_NEVER_PERFORMED,
+            Report(d.line, CheckKind::NEVER_PERFORMED,
                    "never performed: only the line right after an ENTRY is its action");
           } else {
-            Report(d.line, CHECK_BELONGS_TO_NOTHING,
+            Report(d.line, CheckKind::BELONGS_TO_NOTHING,
                    "ACTION belongs to no entry: it must follow an ENTRY line");
           }
         }
         CheckVerb(d);
         break;
-      case DIRECTIVE_OUTSIDE:
+      case DirectiveKind::OUTSIDE:
         CheckVerb(d);
         break;
-      case DIRECTIVE_DOUBLE:
+      case DirectiveKind::DOUBLE:
         if (SameWord(d.Argument(0), "COPY")) {
-          Report(d.line, CHECK_NEVER_PERFORMED, "COPY on a DOUBLE line does nothing");
+          Report(d.line, CheckKind::NEVER_PERFORMED, "COPY on a DOUBLE line does nothing");
         } else {
           CheckVerb(d);
         }
         break;
-      case DIRECTIVE_HELP:
+      case DirectiveKind::HELP:
         if (!actionChain) {
-          Report(d.line, CHECK_BELONGS_TO_NOTHING,
+          Report(d.line, CheckKind::BELONGS_TO_NOTHING,
                  "HELP belongs to no entry: it must follow an ENTRY or its ACTION lines");
         }
         if (d.ArgumentCount() == 0) {
-          Report(d.line, CHECK_MISSING_ARGUMENT, "HELP needs the name of a box");
+          Report(d.line, CheckKind::MISSING_ARGUMENT, "HELP needs the name of a box");
         } else {
           CheckBoxName(d, d.Argument(0), {"HELP opens"});
         }
@@ -226,7 +226,7 @@ class MenuChecker {
   void CheckBoxName(const Directive& d, std::string_view name,
                     std::initializer_list<std::string_view> opener) {
     if (!BoxExists(name)) {
-      Report(d.line, CHECK_UNKNOWN_BOX,
+      Report(d.line, CheckKind::UNKNOWN_BOX,
              Concat(opener).append(" box '").append(name).append("', which is not defined"));
     }
   }
@@ -235,7 +235,7 @@ class MenuChecker {
     const std::string_view word = d.Argument(0);
     const std::uint16_t bit = ConditionBit(word);
     if (bit == 0) {
-      Report(d.line, CHECK_UNKNOWN_CONDITION,
+      Report(d.line, CheckKind::UNKNOWN_CONDITION,
              word.empty() ? "IF without a condition has no effect"
                           : Concat({"unknown condition '", word, "': the line has no effect"}));
       return;
@@ -251,29 +251,29 @@ class MenuChecker {
   void CheckVerb(const Directive& d) {
     const std::string_view word = d.Argument(0);
     if (word.empty()) {
-      Report(d.line, CHECK_MISSING_ARGUMENT, Concat({d.Keyword(), " without a verb does nothing"}));
+      Report(d.line, CheckKind::MISSING_ARGUMENT, Concat({d.Keyword(), " without a verb does nothing"}));
       return;
     }
     const Verb* verb = TheVerbTable().Find(word);
     if (verb == nullptr) {
-      Report(d.line, CHECK_UNKNOWN_VERB, Concat({"unknown verb '", word, "'"}));
+      Report(d.line, CheckKind::UNKNOWN_VERB, Concat({"unknown verb '", word, "'"}));
       return;
     }
     const std::string_view verbName = verb->word;
     switch (verb->arguments) {
-      case VERB_NUMBER:
+      case VerbArguments::NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CHECK_MISSING_ARGUMENT, Concat({verbName, " needs a number"}));
+          Report(d.line, CheckKind::MISSING_ARGUMENT, Concat({verbName, " needs a number"}));
         }
         break;
-      case VERB_BOX_AND_NUMBER:
+      case VerbArguments::BOX_AND_NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CHECK_MISSING_ARGUMENT, Concat({verbName, " needs the name of a box"}));
+          Report(d.line, CheckKind::MISSING_ARGUMENT, Concat({verbName, " needs the name of a box"}));
         } else {
           CheckBoxName(d, d.Argument(1), {verbName, " opens"});
         }
         break;
-      case VERB_NO_ARGUMENTS:
+      case VerbArguments::NO_ARGUMENTS:
         break;
     }
     for (std::string_view box : verb->messageBoxes) CheckBoxName(d, box, {verbName, " may open"});
@@ -283,18 +283,18 @@ class MenuChecker {
     for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] != '{') continue;
       if (i + 1 >= text.size() || text[i + 1] == '\'') {
-        Report(d.line, CHECK_UNKNOWN_FIELD_CODE, "'{' with no field code after it");
+        Report(d.line, CheckKind::UNKNOWN_FIELD_CODE, "'{' with no field code after it");
         return;
       }
       const FieldCode* code = FindFieldCode(text[i + 1]);
       if (code == nullptr) {
-        Report(d.line, CHECK_UNKNOWN_FIELD_CODE,
+        Report(d.line, CheckKind::UNKNOWN_FIELD_CODE,
                Concat({"unknown field code '", text.substr(i, 2), "': the text measures 0 wide"}));
         return;
       }
       const std::string_view rest = text.substr(i + 2, code->chars - 2);
       if (i + code->chars > text.size() || rest.find('\'') != std::string_view::npos) {
-        Report(d.line, CHECK_UNKNOWN_FIELD_CODE,
+        Report(d.line, CheckKind::UNKNOWN_FIELD_CODE,
                Concat({"field code '", text.substr(i, 2), "' cut short by the end of the text"}));
         return;
       }
@@ -306,20 +306,20 @@ class MenuChecker {
   void CheckLayout(const Definition& box) {
     const BoxLayout layout = LayOutBox(script_, box.defLine, nullptr, nullptr);
     switch (layout.result) {
-      case LAYOUT_MALFORMED_LINE:
-        Report(layout.malformedLine, CHECK_MALFORMED_LINE,
+      case LayoutResult::MALFORMED_LINE:
+        Report(layout.malformedLine, CheckKind::MALFORMED_LINE,
                Concat({"box '", box.name, "' cannot open: ", WhatIsMissing(layout.malformedLine)}));
         return;
-      case LAYOUT_EMPTY:
-        Report(box.defLine, CHECK_EMPTY_BOX,
+      case LayoutResult::EMPTY:
+        Report(box.defLine, CheckKind::EMPTY_BOX,
                Concat({"box '", box.name, "' cannot open: ",
                        layout.rows <= 0 ? "it has no rows" : "none of its rows has any width"}));
         return;
-      case LAYOUT_TOO_BIG:
-        Report(box.defLine, CHECK_BOX_TOO_BIG,
+      case LayoutResult::TOO_BIG:
+        Report(box.defLine, CheckKind::BOX_TOO_BIG,
                Concat({"box '", box.name, "' is too big for the screen: ", BoxSizeNotice(layout)}));
         return;
-      case LAYOUT_OK:
+      case LayoutResult::OK:
         break;
     }
     CheckAtPlacements(box, layout.width - 2, layout.height - 2);
@@ -329,13 +329,13 @@ class MenuChecker {
     const Directive d = script_.DirectiveAt(line);
     const std::string keyword(d.Keyword());
     switch (d.kind) {
-      case DIRECTIVE_POSITION:
+      case DirectiveKind::POSITION:
         return keyword + " needs a column and a row";
-      case DIRECTIVE_SIZE:
+      case DirectiveKind::SIZE:
         return keyword + " needs a width and a height";
-      case DIRECTIVE_DIRECTORY:
+      case DirectiveKind::DIRECTORY:
         return keyword + " needs a pattern";
-      case DIRECTIVE_TITLE:
+      case DirectiveKind::TITLE:
         return keyword + " needs a text";
       default: {
         Placement placement;
@@ -350,11 +350,11 @@ class MenuChecker {
     RowFlow rows;
     for (std::uint32_t n = box.defLine + 1u; n <= box.lastLine; ++n) {
       const Directive d = script_.DirectiveAt(n);
-      if (d.kind == DIRECTIVE_BLANK) {
+      if (d.kind == DirectiveKind::BLANK) {
         rows.Blank(d);
-      } else if (d.kind == DIRECTIVE_LINE || d.kind == DIRECTIVE_TITLE) {
+      } else if (d.kind == DirectiveKind::LINE || d.kind == DirectiveKind::TITLE) {
         rows.WholeRow();
-      } else if (d.kind == DIRECTIVE_TEXT || d.kind == DIRECTIVE_ENTRY) {
+      } else if (d.kind == DirectiveKind::TEXT || d.kind == DirectiveKind::ENTRY) {
         Placement placement;
         if (!ReadPlacement(d, placement)) continue;
         const long width = TextWidth(placement.text);
@@ -364,9 +364,9 @@ class MenuChecker {
           continue;
         }
         const long x = ParseNumber(placement.x);
-        const long y = placement.kind == PLACE_AT_ROW ? ParseNumber(placement.y) : rows.row - 1;
+        const long y = placement.kind == PlacementKind::AT_ROW ? ParseNumber(placement.y) : rows.row - 1;
         if (x < 0 || x + width > innerWidth || y < 0 || y >= innerHeight) {
-          Report(d.line, CHECK_AT_OUTSIDE_BOX,
+          Report(d.line, CheckKind::AT_OUTSIDE_BOX,
                  Concat({"AT puts the text at column ", std::to_string(x), ", row ",
                          std::to_string(y), ", outside the inside of box '", box.name, "' (",
                          std::to_string(innerWidth), " by ", std::to_string(innerHeight), ")"}));
@@ -393,18 +393,18 @@ class MenuChecker {
       pending.pop_back();
       for (std::uint32_t n = box.defLine + 1u; n <= box.lastLine; ++n) {
         const Directive d = script_.DirectiveAt(n);
-        if (d.kind == DIRECTIVE_HELP) reach(d.Argument(0));
-        if (d.kind == DIRECTIVE_IF) {
+        if (d.kind == DirectiveKind::HELP) reach(d.Argument(0));
+        if (d.kind == DirectiveKind::IF) {
           for (const MenuCondition& condition : MenuConditions()) {
             if (SameWord(condition.word, d.Argument(0))) reach(condition.box);
           }
         }
-        if (d.kind != DIRECTIVE_ACTION && d.kind != DIRECTIVE_OUTSIDE &&
-            d.kind != DIRECTIVE_DOUBLE) {
+        if (d.kind != DirectiveKind::ACTION && d.kind != DirectiveKind::OUTSIDE &&
+            d.kind != DirectiveKind::DOUBLE) {
           continue;
         }
         if (const Verb* verb = TheVerbTable().Find(d.Argument(0))) {
-          if (verb->arguments == VERB_BOX_AND_NUMBER) reach(d.Argument(1));
+          if (verb->arguments == VerbArguments::BOX_AND_NUMBER) reach(d.Argument(1));
           for (std::string_view message : verb->messageBoxes) reach(message);
         }
       }
@@ -412,7 +412,7 @@ class MenuChecker {
     for (const Definition& box : definitions_) {
       if (!box.used || reached.test(box.index) || FixedName(box.name)) continue;
       Report(
-          box.defLine, CHECK_UNREACHABLE_BOX,
+          box.defLine, CheckKind::UNREACHABLE_BOX,
           Concat({"box '", box.name, "' is never opened: nothing reached from 'start' opens it"}));
     }
   }
@@ -437,21 +437,21 @@ class MenuChecker {
 }  // namespace
 
 CheckSeverity SeverityOf(CheckKind kind) {
-  return kind < CHECK_UNREACHABLE_BOX ? CHECK_ERROR : CHECK_WARNING;
+  return kind < CheckKind::UNREACHABLE_BOX ? CheckSeverity::ERROR : CheckSeverity::WARNING;
 }
 
 std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
   auto script = std::make_unique<MenuScript>();
   switch (LoadMenuScript(*script, bytes)) {
-    case MENU_TOO_BIG:
-      return {MenuDiagnostic{script->lines[MENU_LINE_LIMIT - 1].fileLine, CHECK_TOO_MANY_LINES,
+    case MenuLoadResult::TOO_BIG:
+      return {MenuDiagnostic{script->lines[MENU_LINE_LIMIT - 1].fileLine, CheckKind::TOO_MANY_LINES,
                              "the editor refuses a menu of " + std::to_string(MENU_LINE_LIMIT) +
                                  " or more lines (comments and blank lines do not count)"}};
-    case MENU_TOO_SHORT:
-      return {MenuDiagnostic{1, CHECK_TOO_FEW_LINES,
+    case MenuLoadResult::TOO_SHORT:
+      return {MenuDiagnostic{1, CheckKind::TOO_FEW_LINES,
                              "the editor refuses a menu of fewer than 2 lines"}};
-    case MENU_CANNOT_OPEN:
-    case MENU_LOADED:
+    case MenuLoadResult::CANNOT_OPEN:
+    case MenuLoadResult::LOADED:
       break;
   }
   return CheckMenuScript(*script);
@@ -472,7 +472,7 @@ int RunMenuCheck(const char* path, std::FILE* out, std::FILE* err) {
   }
   int errors = 0, warnings = 0;
   for (const MenuDiagnostic& d : CheckMenu(bytes)) {
-    const bool error = SeverityOf(d.kind) == CHECK_ERROR;
+    const bool error = SeverityOf(d.kind) == CheckSeverity::ERROR;
     (error ? errors : warnings) += 1;
     std::fprintf(out, "%s:%u: %s: %s\n", file.c_str(), static_cast<unsigned>(d.fileLine),
                  error ? "error" : "warning", d.message.c_str());

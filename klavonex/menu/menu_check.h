@@ -11,42 +11,42 @@
 
 namespace klavonex {
 
-enum CheckSeverity : std::uint8_t { CHECK_ERROR, CHECK_WARNING };
+enum class CheckSeverity : std::uint8_t { ERROR, WARNING };
 
 // What a diagnostic is about; each kind has one severity.
-enum CheckKind : std::uint8_t {
+enum class CheckKind : std::uint8_t {
   // Errors: the editor refuses the file, or a part of it cannot work.
-  CHECK_NO_START_BOX,
-  CHECK_TOO_MANY_LINES,
-  CHECK_TOO_FEW_LINES,
-  CHECK_MALFORMED_LINE,   // a box with it cannot open
-  CHECK_EMPTY_BOX,        // no row or nothing wide
-  CHECK_BOX_TOO_BIG,
-  CHECK_UNKNOWN_BOX,      // OPEN, HELP or a box a verb or condition opens
-  CHECK_UNCLOSED_QUOTE,
-  CHECK_UNKNOWN_VERB,
-  CHECK_MISSING_ARGUMENT, // a verb or HELP without what it needs
-  CHECK_BELONGS_TO_NOTHING,
-  CHECK_UNNAMED_BOX,
+  NO_START_BOX,
+  TOO_MANY_LINES,
+  TOO_FEW_LINES,
+  MALFORMED_LINE,   // a box with it cannot open
+  EMPTY_BOX,        // no row or nothing wide
+  BOX_TOO_BIG,
+  UNKNOWN_BOX,      // OPEN, HELP or a box a verb or condition opens
+  UNCLOSED_QUOTE,
+  UNKNOWN_VERB,
+  MISSING_ARGUMENT, // a verb or HELP without what it needs
+  BELONGS_TO_NOTHING,
+  UNNAMED_BOX,
   // Warnings: the editor goes on, but something is never seen or done.
-  CHECK_UNREACHABLE_BOX,
-  CHECK_DUPLICATE_BOX,
-  CHECK_TOO_MANY_BOXES,
-  CHECK_TOO_MANY_ENTRIES,
-  CHECK_LINE_CUT,
-  CHECK_UNKNOWN_FIELD_CODE,
-  CHECK_AT_OUTSIDE_BOX,
-  CHECK_UNKNOWN_KEYWORD,
-  CHECK_UNKNOWN_CONDITION,
-  CHECK_NEVER_PERFORMED,
-  CHECK_OUTSIDE_ANY_BOX,
+  UNREACHABLE_BOX,
+  DUPLICATE_BOX,
+  TOO_MANY_BOXES,
+  TOO_MANY_ENTRIES,
+  LINE_CUT,
+  UNKNOWN_FIELD_CODE,
+  AT_OUTSIDE_BOX,
+  UNKNOWN_KEYWORD,
+  UNKNOWN_CONDITION,
+  NEVER_PERFORMED,
+  OUTSIDE_ANY_BOX,
 };
 
 CheckSeverity SeverityOf(CheckKind kind);
 
 struct MenuDiagnostic {
   std::uint32_t fileLine = 0;  // 1-based line of the file
-  CheckKind kind = CHECK_NO_START_BOX;
+  CheckKind kind = CheckKind::NO_START_BOX;
   std::string message;
 };
 

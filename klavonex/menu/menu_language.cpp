@@ -7,20 +7,20 @@ namespace klavonex {
 namespace {
 
 constexpr DirectiveWord DIRECTIVE_WORDS[] = {
-    {"BOX", DIRECTIVE_BOX},           {"POSITION", DIRECTIVE_POSITION},
-    {"SIZE", DIRECTIVE_SIZE},         {"AUTOCLOSE", DIRECTIVE_AUTOCLOSE},
-    {"DIRECTORY", DIRECTIVE_DIRECTORY}, {"BLANK", DIRECTIVE_BLANK},
-    {"LINE", DIRECTIVE_LINE},         {"TITLE", DIRECTIVE_TITLE},
-    {"TEXT", DIRECTIVE_TEXT},         {"ENTRY", DIRECTIVE_ENTRY},
-    {"IF", DIRECTIVE_IF},             {"OUTSIDE", DIRECTIVE_OUTSIDE},
-    {"DOUBLE", DIRECTIVE_DOUBLE},     {"ACTION", DIRECTIVE_ACTION},
-    {"HELP", DIRECTIVE_HELP},
+    {"BOX", DirectiveKind::BOX},           {"POSITION", DirectiveKind::POSITION},
+    {"SIZE", DirectiveKind::SIZE},         {"AUTOCLOSE", DirectiveKind::AUTOCLOSE},
+    {"DIRECTORY", DirectiveKind::DIRECTORY}, {"BLANK", DirectiveKind::BLANK},
+    {"LINE", DirectiveKind::LINE},         {"TITLE", DirectiveKind::TITLE},
+    {"TEXT", DirectiveKind::TEXT},         {"ENTRY", DirectiveKind::ENTRY},
+    {"IF", DirectiveKind::IF},             {"OUTSIDE", DirectiveKind::OUTSIDE},
+    {"DOUBLE", DirectiveKind::DOUBLE},     {"ACTION", DirectiveKind::ACTION},
+    {"HELP", DirectiveKind::HELP},
 };
 
 constexpr FieldCode FIELD_CODES[] = {
-    {'A', FIELD_CHARACTER, 5, 1},  {'B', FIELD_BACKGROUND, 4, 0}, {'F', FIELD_FOREGROUND, 4, 0},
-    {'C', FIELD_FILE_NAME, 2, 12}, {'N', FIELD_LIST_NAME, 3, 12}, {'S', FIELD_LIST_SIZE, 3, 10},
-    {'R', FIELD_SLOT_SIZE, 4, 10}, {'T', FIELD_BANK_TOTAL, 2, 10}, {'P', FIELD_DIRECTORY, 2, 30},
+    {'A', FieldCodeKind::CHARACTER, 5, 1},  {'B', FieldCodeKind::BACKGROUND, 4, 0}, {'F', FieldCodeKind::FOREGROUND, 4, 0},
+    {'C', FieldCodeKind::FILE_NAME, 2, 12}, {'N', FieldCodeKind::LIST_NAME, 3, 12}, {'S', FieldCodeKind::LIST_SIZE, 3, 10},
+    {'R', FieldCodeKind::SLOT_SIZE, 4, 10}, {'T', FieldCodeKind::BANK_TOTAL, 2, 10}, {'P', FieldCodeKind::DIRECTORY, 2, 30},
 };
 
 bool BankFull(const Editor& editor) {
@@ -52,7 +52,7 @@ DirectiveKind DirectiveKindOf(std::string_view keyword) {
   for (const DirectiveWord& word : DIRECTIVE_WORDS) {
     if (SameWord(word.word, keyword)) return word.kind;
   }
-  return DIRECTIVE_UNKNOWN;
+  return DirectiveKind::UNKNOWN;
 }
 
 bool ReadPlacement(const Directive& directive, Placement& placement) {
@@ -66,11 +66,11 @@ bool ReadPlacement(const Directive& directive, Placement& placement) {
     if (placement.x.empty() || next.empty()) return false;
     // Without a row the text follows the column at once.
     if (next[0] == '\'') {
-      placement.kind = PLACE_AT;
+      placement.kind = PlacementKind::AT;
       placement.text = next;
       return true;
     }
-    placement.kind = PLACE_AT_ROW;
+    placement.kind = PlacementKind::AT_ROW;
     placement.y = next;
     placement.text = directive.Argument(3);
     return !placement.text.empty();
@@ -84,12 +84,12 @@ bool ReadPlacement(const Directive& directive, Placement& placement) {
   }
   const bool center = SameWord(token, "CENTER");
   if (center || SameWord(token, "RIGHT")) {
-    placement.kind = center ? (add ? PLACE_ADD_CENTER : PLACE_CENTER)
-                            : (add ? PLACE_ADD_RIGHT : PLACE_RIGHT);
+    placement.kind = center ? (add ? PlacementKind::ADD_CENTER : PlacementKind::CENTER)
+                            : (add ? PlacementKind::ADD_RIGHT : PlacementKind::RIGHT);
     placement.text = directive.Argument(next);
     return !placement.text.empty();
   }
-  placement.kind = add ? PLACE_ADD : PLACE_NEW_ROW;
+  placement.kind = add ? PlacementKind::ADD : PlacementKind::NEW_ROW;
   placement.text = token;
   return true;
 }

@@ -14,24 +14,24 @@ struct Editor;
 struct Directive;
 
 // The first word of a stored line.
-enum DirectiveKind : std::uint8_t {
-  DIRECTIVE_NONE,     // no token can be read: ends a box definition
-  DIRECTIVE_UNKNOWN,  // a word that is no keyword: layout and drawing skip it
-  DIRECTIVE_BOX,
-  DIRECTIVE_POSITION,
-  DIRECTIVE_SIZE,
-  DIRECTIVE_AUTOCLOSE,
-  DIRECTIVE_DIRECTORY,
-  DIRECTIVE_BLANK,
-  DIRECTIVE_LINE,
-  DIRECTIVE_TITLE,
-  DIRECTIVE_TEXT,
-  DIRECTIVE_ENTRY,
-  DIRECTIVE_IF,
-  DIRECTIVE_OUTSIDE,
-  DIRECTIVE_DOUBLE,
-  DIRECTIVE_ACTION,
-  DIRECTIVE_HELP,
+enum class DirectiveKind : std::uint8_t {
+  NONE,     // no token can be read: ends a box definition
+  UNKNOWN,  // a word that is no keyword: layout and drawing skip it
+  BOX,
+  POSITION,
+  SIZE,
+  AUTOCLOSE,
+  DIRECTORY,
+  BLANK,
+  LINE,
+  TITLE,
+  TEXT,
+  ENTRY,
+  IF,
+  OUTSIDE,
+  DOUBLE,
+  ACTION,
+  HELP,
 };
 
 struct DirectiveWord {
@@ -40,30 +40,30 @@ struct DirectiveWord {
 };
 std::span<const DirectiveWord> DirectiveWords();
 
-// The kind of a line's first token: DIRECTIVE_UNKNOWN for any other word.
+// The kind of a line's first token: DirectiveKind::UNKNOWN for any other word.
 DirectiveKind DirectiveKindOf(std::string_view keyword);
 
 // Where a TEXT or ENTRY puts its text.
-enum PlacementKind : std::uint8_t {
-  PLACE_NEW_ROW,    // 'text'
-  PLACE_ADD,        // ADD 'text'
-  PLACE_CENTER,     // CENTER 'text'
-  PLACE_RIGHT,      // RIGHT 'text'
-  PLACE_ADD_CENTER, // ADD CENTER 'text'
-  PLACE_ADD_RIGHT,  // ADD RIGHT 'text'
-  PLACE_AT,         // AT x 'text': on the row of the last flowed item
-  PLACE_AT_ROW,     // AT x y 'text'
+enum class PlacementKind : std::uint8_t {
+  NEW_ROW,    // 'text'
+  ADD,        // ADD 'text'
+  CENTER,     // CENTER 'text'
+  RIGHT,      // RIGHT 'text'
+  ADD_CENTER, // ADD CENTER 'text'
+  ADD_RIGHT,  // ADD RIGHT 'text'
+  AT,         // AT x 'text': on the row of the last flowed item
+  AT_ROW,     // AT x y 'text'
 };
 
 struct Placement {
-  PlacementKind kind = PLACE_NEW_ROW;
+  PlacementKind kind = PlacementKind::NEW_ROW;
   std::string_view x;     // AT forms
-  std::string_view y;     // PLACE_AT_ROW
+  std::string_view y;     // PlacementKind::AT_ROW
   std::string_view text;  // the token taken as the text; it may lack its quote
-  bool Adds() const { return kind == PLACE_ADD || kind == PLACE_ADD_CENTER || kind == PLACE_ADD_RIGHT; }
-  bool Centred() const { return kind == PLACE_CENTER || kind == PLACE_ADD_CENTER; }
-  bool Flows() const { return kind == PLACE_NEW_ROW || kind == PLACE_ADD; }
-  bool IsAt() const { return kind == PLACE_AT || kind == PLACE_AT_ROW; }
+  bool Adds() const { return kind == PlacementKind::ADD || kind == PlacementKind::ADD_CENTER || kind == PlacementKind::ADD_RIGHT; }
+  bool Centred() const { return kind == PlacementKind::CENTER || kind == PlacementKind::ADD_CENTER; }
+  bool Flows() const { return kind == PlacementKind::NEW_ROW || kind == PlacementKind::ADD; }
+  bool IsAt() const { return kind == PlacementKind::AT || kind == PlacementKind::AT_ROW; }
   // Layout refuses a text that is not single-quoted; drawing takes it as it is.
   bool TextQuoted() const { return !text.empty() && text[0] == '\''; }
 };
@@ -100,16 +100,16 @@ struct RowFlow {
 };
 
 // What a field code does when a text is drawn.
-enum FieldCodeKind : std::uint8_t {
-  FIELD_CHARACTER,   // {A ddd
-  FIELD_BACKGROUND,  // {B cc
-  FIELD_FOREGROUND,  // {F cc
-  FIELD_FILE_NAME,   // {C
-  FIELD_LIST_NAME,   // {N d
-  FIELD_LIST_SIZE,   // {S d
-  FIELD_SLOT_SIZE,   // {R dd
-  FIELD_BANK_TOTAL,  // {T
-  FIELD_DIRECTORY,   // {P
+enum class FieldCodeKind : std::uint8_t {
+  CHARACTER,   // {A ddd
+  BACKGROUND,  // {B cc
+  FOREGROUND,  // {F cc
+  FILE_NAME,   // {C
+  LIST_NAME,   // {N d
+  LIST_SIZE,   // {S d
+  SLOT_SIZE,   // {R dd
+  BANK_TOTAL,  // {T
+  DIRECTORY,   // {P
 };
 
 struct FieldCode {

@@ -46,15 +46,15 @@ void ReadDirectives(MenuScript& script) {
   for (std::uint16_t n = 0; n < script.lineCount; ++n) {
     std::string_view text = script.Line(n);
     std::string_view token;
-    DirectiveKind kind = DIRECTIVE_NONE;
+    DirectiveKind kind = DirectiveKind::NONE;
     for (std::uint16_t pos = 0; (pos = ReadToken(text, pos, token)) != 0;) {
-      if (kind == DIRECTIVE_NONE) kind = DirectiveKindOf(token);
+      if (kind == DirectiveKind::NONE) kind = DirectiveKindOf(token);
       script.tokens.push_back(TokenSpan{static_cast<std::uint8_t>(token.data() - text.data()),
                                         static_cast<std::uint8_t>(token.size())});
     }
     script.firstToken.push_back(static_cast<std::uint32_t>(script.tokens.size()));
     script.kinds.push_back(kind);
-    if (kind == DIRECTIVE_BOX && script.boxCount < BOX_LIMIT) {
+    if (kind == DirectiveKind::BOX && script.boxCount < BOX_LIMIT) {
       const std::uint32_t words = script.firstToken[n + 1] - script.firstToken[n];
       const TokenSpan name = words > 1 ? script.tokens[script.firstToken[n] + 1] : TokenSpan{};
       script.boxNames[script.boxCount] = name;
@@ -99,15 +99,15 @@ MenuLoadResult LoadMenuScript(MenuScript& script, std::span<const std::uint8_t> 
     pos = end;
   }
   // The limit counts even when nothing follows the last line.
-  if (script.lineCount >= MENU_LINE_LIMIT) return MENU_TOO_BIG;
-  if (script.lineCount < 2) return MENU_TOO_SHORT;
+  if (script.lineCount >= MENU_LINE_LIMIT) return MenuLoadResult::TOO_BIG;
+  if (script.lineCount < 2) return MenuLoadResult::TOO_SHORT;
   ReadDirectives(script);
-  return MENU_LOADED;
+  return MenuLoadResult::LOADED;
 }
 
 MenuLoadResult LoadMenuScript(MenuScript& script, const std::string& path) {
   std::vector<std::uint8_t> bytes;
-  if (!platform::ReadWholeFile(path, bytes)) return MENU_CANNOT_OPEN;
+  if (!platform::ReadWholeFile(path, bytes)) return MenuLoadResult::CANNOT_OPEN;
   return LoadMenuScript(script, bytes);
 }
 
@@ -124,12 +124,12 @@ Directive MenuScript::DirectiveAt(std::size_t number) const {
 
 const char* MenuLoadMessage(MenuLoadResult result) {
   switch (result) {
-    case MENU_CANNOT_OPEN:
+    case MenuLoadResult::CANNOT_OPEN:
       return "ERROR - Could not open menu file 'test.mnu'\n ";
-    case MENU_TOO_BIG:
+    case MenuLoadResult::TOO_BIG:
       return "ERROR - Menu file 'test.mnu' is to big\n";
-    case MENU_LOADED:
-    case MENU_TOO_SHORT:
+    case MenuLoadResult::LOADED:
+    case MenuLoadResult::TOO_SHORT:
       break;
   }
   return "";

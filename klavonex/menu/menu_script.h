@@ -55,7 +55,7 @@ struct TokenSpan {
 // A stored line read into words. Obtained from the script each time it is
 // needed; it points into the script and lives no longer than it.
 struct Directive {
-  DirectiveKind kind = DIRECTIVE_NONE;
+  DirectiveKind kind = DirectiveKind::NONE;
   std::uint16_t line = 0;  // its number in the MenuScript
   std::string_view text;   // the stored line
   std::span<const TokenSpan> tokens;  // every token of the line, the keyword first
@@ -94,7 +94,7 @@ struct MenuScript {
     if (number >= lineCount) return {};
     return std::string_view(lines[number].text.data(), lines[number].length);
   }
-  // The directive of a stored line; DIRECTIVE_NONE without tokens for a
+  // The directive of a stored line; DirectiveKind::NONE without tokens for a
   // number past the last line.
   Directive DirectiveAt(std::size_t number) const;
   // The name of box definition i of boxIndex; empty when its BOX line has
@@ -104,11 +104,11 @@ struct MenuScript {
   }
 };
 
-enum MenuLoadResult : std::uint8_t {
-  MENU_LOADED = 0,
-  MENU_CANNOT_OPEN = 1,  // missing or unreadable
-  MENU_TOO_BIG = 2,      // MENU_LINE_LIMIT significant lines or more
-  MENU_TOO_SHORT = 3,    // fewer than 2 significant lines
+enum class MenuLoadResult : std::uint8_t {
+  LOADED = 0,
+  CANNOT_OPEN = 1,  // missing or unreadable
+  TOO_BIG = 2,      // MENU_LINE_LIMIT significant lines or more
+  TOO_SHORT = 3,    // fewer than 2 significant lines
 };
 
 // Reads a menu file's bytes into `script`, replacing what it held.

@@ -146,9 +146,9 @@ int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
   }
   const MenuLocation menu = LocateEditorMenu();
   MenuLoadResult loaded = LoadMenuScript(editor->script, menu.path);
-  if (loaded != MENU_LOADED) {
+  if (loaded != MenuLoadResult::LOADED) {
     Print(messages, MenuLoadMessage(loaded));
-    if (loaded == MENU_CANNOT_OPEN) Print(messages, PlacesLookedMessage(menu).c_str());
+    if (loaded == MenuLoadResult::CANNOT_OPEN) Print(messages, PlacesLookedMessage(menu).c_str());
     return EXIT_FAILURE;
   }
 

@@ -288,7 +288,7 @@ class FileBoxTest : public ClickTest {
               "ENTRY '{N2'\nACTION COPY 2\nENTRY '{N3'\nACTION COPY 3\n"
               "ENTRY 'Back'\nACTION BACK\nENTRY 'Row 9'\nACTION COPY 9\n" +
                   doubleLine + "OUTSIDE CLOSE\n");
-    ASSERT_EQ(LoadMenuScript(editor->script, dir.File("menu/KLAVONEX.MNU")), MENU_LOADED);
+    ASSERT_EQ(LoadMenuScript(editor->script, dir.File("menu/KLAVONEX.MNU")), MenuLoadResult::LOADED);
     ASSERT_EQ(chdir(dir.File("data").c_str()), 0);
     ASSERT_TRUE(Push("start"));
     Press(2, 1);

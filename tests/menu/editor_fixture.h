@@ -34,7 +34,7 @@ class EditorFixture : public ::testing::Test {
   // Loads `menu` as the menu file; the test fails when it does not load.
   void LoadMenu(const std::string& menu) {
     dir.Write("KLAVONEX.MNU", menu);
-    ASSERT_EQ(LoadMenuScript(editor->script, dir.File("KLAVONEX.MNU")), MENU_LOADED);
+    ASSERT_EQ(LoadMenuScript(editor->script, dir.File("KLAVONEX.MNU")), MenuLoadResult::LOADED);
   }
   // Pushes a box as PushBox does, without the click handler.
   bool Push(const std::string& name) {

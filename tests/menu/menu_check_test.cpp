@@ -41,58 +41,58 @@ TEST(CheckMenu, FindsEachProblemOnItsLine) {
   const CheckCase cases[] = {
       {"clean", "BOX start\nTITLE 'x'\nENTRY 'Go'\nACTION OPEN b\nHELP h\nBOX b\nTITLE 'b'\n"
                 "BOX h\nAUTOCLOSE\nTITLE 'h'\n" + MESSAGES, {}},
-      {"no start box", "BOX other\nTITLE 'x'\n", {{1, CHECK_NO_START_BOX}, {1, CHECK_UNREACHABLE_BOX}}},
-      {"too few lines", "BOX start\n", {{1, CHECK_TOO_FEW_LINES}}},
+      {"no start box", "BOX other\nTITLE 'x'\n", {{1, CheckKind::NO_START_BOX}, {1, CheckKind::UNREACHABLE_BOX}}},
+      {"too few lines", "BOX start\n", {{1, CheckKind::TOO_FEW_LINES}}},
       {"line numbers count comments, blank lines and CR LF",
        "; menu\r\n\r\nBOX start\r\n   ; note\r\nTITLE 'x'\r\n\r\nFRAME\r\n",
-       {{7, CHECK_UNKNOWN_KEYWORD}}},
-      {"box without rows", "BOX start\nPOSITION 1 1\nSIZE 10 5\n", {{1, CHECK_EMPTY_BOX}}},
-      {"box without width", "BOX start\nLINE\nBLANK\n", {{1, CHECK_EMPTY_BOX}}},
-      {"box too big", "BOX start\nTITLE '" + std::string(79, 'w') + "'\n", {{1, CHECK_BOX_TOO_BIG}}},
-      {"title without text", "BOX start\nTITLE 'x'\nTITLE\n", {{3, CHECK_MALFORMED_LINE}}},
-      {"unquoted text", "BOX start\nTITLE 'x'\nTEXT CENTER word\n", {{3, CHECK_MALFORMED_LINE}}},
-      {"POSITION with one number", "BOX start\nPOSITION 3\nTITLE 'x'\n", {{2, CHECK_MALFORMED_LINE}}},
-      {"quote never closed", "BOX start\nTITLE 'x'\nTEXT 'a' 'b\n", {{3, CHECK_UNCLOSED_QUOTE}}},
+       {{7, CheckKind::UNKNOWN_KEYWORD}}},
+      {"box without rows", "BOX start\nPOSITION 1 1\nSIZE 10 5\n", {{1, CheckKind::EMPTY_BOX}}},
+      {"box without width", "BOX start\nLINE\nBLANK\n", {{1, CheckKind::EMPTY_BOX}}},
+      {"box too big", "BOX start\nTITLE '" + std::string(79, 'w') + "'\n", {{1, CheckKind::BOX_TOO_BIG}}},
+      {"title without text", "BOX start\nTITLE 'x'\nTITLE\n", {{3, CheckKind::MALFORMED_LINE}}},
+      {"unquoted text", "BOX start\nTITLE 'x'\nTEXT CENTER word\n", {{3, CheckKind::MALFORMED_LINE}}},
+      {"POSITION with one number", "BOX start\nPOSITION 3\nTITLE 'x'\n", {{2, CheckKind::MALFORMED_LINE}}},
+      {"quote never closed", "BOX start\nTITLE 'x'\nTEXT 'a' 'b\n", {{3, CheckKind::UNCLOSED_QUOTE}}},
       {"line of an unclosed quote ends the box",
        "BOX start\nTITLE 'x'\n'oops\nTEXT 'y'\n",
-       {{3, CHECK_UNCLOSED_QUOTE}, {4, CHECK_OUTSIDE_ANY_BOX}}},
+       {{3, CheckKind::UNCLOSED_QUOTE}, {4, CheckKind::OUTSIDE_ANY_BOX}}},
       {"OPEN of a box that does not exist", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION OPEN nothere 3\n",
-       {{4, CHECK_UNKNOWN_BOX}}},
+       {{4, CheckKind::UNKNOWN_BOX}}},
       {"HELP of a box that does not exist", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nHELP nohelp\n",
-       {{5, CHECK_UNKNOWN_BOX}}},
+       {{5, CheckKind::UNKNOWN_BOX}}},
       {"message boxes of a verb", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION SAVEALL\n",
-       {{4, CHECK_UNKNOWN_BOX}, {4, CHECK_UNKNOWN_BOX}}},
+       {{4, CheckKind::UNKNOWN_BOX}, {4, CheckKind::UNKNOWN_BOX}}},
       {"message box of a condition", "BOX start\nTITLE 'x'\nIF FULL\nENTRY 'a'\nACTION QUIT\n",
-       {{3, CHECK_UNKNOWN_BOX}}},
+       {{3, CheckKind::UNKNOWN_BOX}}},
       {"the next condition is known", "BOX start\nTITLE 'x'\nIF SAVED\nENTRY 'a'\nACTION QUIT\n" + MESSAGES,
        {}},
       {"unknown condition", "BOX start\nTITLE 'x'\nIF EMPTY\nENTRY 'a'\nACTION QUIT\n",
-       {{3, CHECK_UNKNOWN_CONDITION}}},
+       {{3, CheckKind::UNKNOWN_CONDITION}}},
       {"unknown verb", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION FLY\nOUTSIDE SWIM\n",
-       {{4, CHECK_UNKNOWN_VERB}, {5, CHECK_UNKNOWN_VERB}}},
+       {{4, CheckKind::UNKNOWN_VERB}, {5, CheckKind::UNKNOWN_VERB}}},
       {"verb without its number", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION DOWN\n",
-       {{4, CHECK_MISSING_ARGUMENT}}},
+       {{4, CheckKind::MISSING_ARGUMENT}}},
       {"ACTION after a TEXT", "BOX start\nTITLE 'x'\nTEXT 'a'\nACTION QUIT\n",
-       {{4, CHECK_BELONGS_TO_NOTHING}}},
+       {{4, CheckKind::BELONGS_TO_NOTHING}}},
       {"second ACTION of an entry", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nACTION CLOSE\n",
-       {{5, CHECK_NEVER_PERFORMED}}},
+       {{5, CheckKind::NEVER_PERFORMED}}},
       {"HELP after ACTION lines, and after nothing",
        "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nACTION CLOSE\nHELP start\nHELP start\n",
-       {{5, CHECK_NEVER_PERFORMED}, {7, CHECK_BELONGS_TO_NOTHING}}},
+       {{5, CheckKind::NEVER_PERFORMED}, {7, CheckKind::BELONGS_TO_NOTHING}}},
       {"lines before the first box", "OUTSIDE QUIT\nTITLE 'x'\nBOX start\nTITLE 'x'\n",
-       {{1, CHECK_BELONGS_TO_NOTHING}, {2, CHECK_OUTSIDE_ANY_BOX}}},
-      {"COPY on a DOUBLE line", "BOX start\nTITLE 'x'\nDOUBLE COPY 1\n", {{3, CHECK_NEVER_PERFORMED}}},
+       {{1, CheckKind::BELONGS_TO_NOTHING}, {2, CheckKind::OUTSIDE_ANY_BOX}}},
+      {"COPY on a DOUBLE line", "BOX start\nTITLE 'x'\nDOUBLE COPY 1\n", {{3, CheckKind::NEVER_PERFORMED}}},
       {"unreachable and duplicate boxes",
        "BOX start\nTITLE 'x'\nBOX lost\nTITLE 'l'\nBOX START\nTITLE 'again'\n",
-       {{3, CHECK_UNREACHABLE_BOX}, {5, CHECK_DUPLICATE_BOX}}},
-      {"unknown keyword", "BOX start\nTITLE 'x'\nCOLOUR red\n", {{3, CHECK_UNKNOWN_KEYWORD}}},
+       {{3, CheckKind::UNREACHABLE_BOX}, {5, CheckKind::DUPLICATE_BOX}}},
+      {"unknown keyword", "BOX start\nTITLE 'x'\nCOLOUR red\n", {{3, CheckKind::UNKNOWN_KEYWORD}}},
       {"field codes", "BOX start\nTITLE 'x{Qy'\nTEXT '{R1'\nTEXT 'a{T{P'\n",
-       {{2, CHECK_UNKNOWN_FIELD_CODE}, {3, CHECK_UNKNOWN_FIELD_CODE}}},
+       {{2, CheckKind::UNKNOWN_FIELD_CODE}, {3, CheckKind::UNKNOWN_FIELD_CODE}}},
       {"AT outside the box", "BOX start\nSIZE 20 5\nTITLE 'x'\nTEXT AT 18 0 'ab'\nTEXT AT 2 3 'c'\n"
                              "TEXT AT 0 2 'in'\nTEXT AT 1 'on the title row'\n",
-       {{4, CHECK_AT_OUTSIDE_BOX}, {5, CHECK_AT_OUTSIDE_BOX}}},
-      {"AT before any row", "BOX start\nTEXT AT 1 'x'\nTITLE 'wide'\n", {{2, CHECK_AT_OUTSIDE_BOX}}},
-      {"BOX without a name", "BOX start\nTITLE 'x'\nBOX\nTITLE 'y'\n", {{3, CHECK_UNNAMED_BOX}}},
+       {{4, CheckKind::AT_OUTSIDE_BOX}, {5, CheckKind::AT_OUTSIDE_BOX}}},
+      {"AT before any row", "BOX start\nTEXT AT 1 'x'\nTITLE 'wide'\n", {{2, CheckKind::AT_OUTSIDE_BOX}}},
+      {"BOX without a name", "BOX start\nTITLE 'x'\nBOX\nTITLE 'y'\n", {{3, CheckKind::UNNAMED_BOX}}},
   };
   for (const CheckCase& c : cases) EXPECT_EQ(Check(c.menu), c.expected) << c.what;
 }
@@ -101,17 +101,17 @@ TEST(CheckMenu, CountsEntriesLinesAndBoxesAgainstTheEditorsLimits) {
   std::string entries = "BOX start\nSIZE 80 25\nTITLE 'x'\n";
   for (int i = 0; i < 51; ++i) entries += "ENTRY AT " + std::to_string(i) + " 1 'e'\nACTION QUIT\n";
   EXPECT_EQ(Check(entries), (std::vector<std::pair<std::uint32_t, CheckKind>>{
-                                {104, CHECK_TOO_MANY_ENTRIES}}));
+                                {104, CheckKind::TOO_MANY_ENTRIES}}));
 
   std::string lines = "BOX start\n";
   for (int i = 1; i < 2000; ++i) lines += "; comment\nTEXT 'x'\n";
   EXPECT_EQ(Check(lines), (std::vector<std::pair<std::uint32_t, CheckKind>>{
-                              {3999, CHECK_TOO_MANY_LINES}}));
+                              {3999, CheckKind::TOO_MANY_LINES}}));
 
   const std::string cut = "BOX start\nTITLE '" + std::string(130, 'x') + "'\n";
   const auto found = Check(cut);
   ASSERT_FALSE(found.empty());
-  EXPECT_EQ(found[0], (std::pair<std::uint32_t, CheckKind>{2, CHECK_LINE_CUT}));
+  EXPECT_EQ(found[0], (std::pair<std::uint32_t, CheckKind>{2, CheckKind::LINE_CUT}));
 
   std::string boxes = "BOX start\nTITLE 'x'\n";
   for (int i = 0; i < 256; ++i) {
@@ -119,10 +119,10 @@ TEST(CheckMenu, CountsEntriesLinesAndBoxesAgainstTheEditorsLimits) {
   }
   std::vector<std::pair<std::uint32_t, CheckKind>> tooMany;
   for (const auto& d : Check(boxes)) {
-    if (d.second == CHECK_TOO_MANY_BOXES) tooMany.push_back(d);
+    if (d.second == CheckKind::TOO_MANY_BOXES) tooMany.push_back(d);
   }
   EXPECT_EQ(tooMany, (std::vector<std::pair<std::uint32_t, CheckKind>>{
-                         {3 + 255 * 4, CHECK_TOO_MANY_BOXES}}));
+                         {3 + 255 * 4, CheckKind::TOO_MANY_BOXES}}));
 }
 
 class RunMenuCheckTest : public ::testing::Test {

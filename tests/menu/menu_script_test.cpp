@@ -115,12 +115,12 @@ std::string ManyLines(int count, const char* ending = "\n") {
 }
 
 TEST_F(LoadMenuScriptTest, KeepsFewerThan2000SignificantLines) {
-  EXPECT_EQ(Load(ManyLines(1999) + "; comment\n\n   \nIF\n"), MENU_LOADED);
+  EXPECT_EQ(Load(ManyLines(1999) + "; comment\n\n   \nIF\n"), MenuLoadResult::LOADED);
   EXPECT_EQ(script->lineCount, 1999);
-  EXPECT_EQ(Load(ManyLines(2000)), MENU_TOO_BIG);
+  EXPECT_EQ(Load(ManyLines(2000)), MenuLoadResult::TOO_BIG);
   std::string exactlyAtTheLimit = ManyLines(2000);
   exactlyAtTheLimit.pop_back();  // nothing after the 2000th line
-  EXPECT_EQ(Load(exactlyAtTheLimit), MENU_TOO_BIG);
+  EXPECT_EQ(Load(exactlyAtTheLimit), MenuLoadResult::TOO_BIG);
 }
 
 TEST_F(LoadMenuScriptTest, DropsShortBlankAndCommentLines) {
@@ -132,42 +132,42 @@ TEST_F(LoadMenuScriptTest, DropsShortBlankAndCommentLines) {
                  "LINE\n"
                  "\t  TITLE 'x'\n"
                  "abc"),
-            MENU_LOADED);
+            MenuLoadResult::LOADED);
   EXPECT_EQ(Lines(), (std::vector<std::string>{"BOX a\n", "LINE\n", "TITLE 'x'\n"}));
 }
 
 TEST_F(LoadMenuScriptTest, ReadsCrLfAndLfAlikeAndStopsAtCtrlZ) {
-  ASSERT_EQ(Load("BOX a\r\nTITLE 'x'\r\n"), MENU_LOADED);
+  ASSERT_EQ(Load("BOX a\r\nTITLE 'x'\r\n"), MenuLoadResult::LOADED);
   std::vector<std::string> crlf = Lines();
-  ASSERT_EQ(Load("BOX a\nTITLE 'x'\n"), MENU_LOADED);
+  ASSERT_EQ(Load("BOX a\nTITLE 'x'\n"), MenuLoadResult::LOADED);
   EXPECT_EQ(Lines(), crlf);
   ASSERT_EQ(Load("BOX a\nTITLE 'x'\n\x1A"
                  "TEXT 'never'\n"),
-            MENU_LOADED);
+            MenuLoadResult::LOADED);
   EXPECT_EQ(script->lineCount, 2);
 }
 
 TEST_F(LoadMenuScriptTest, CutsLongLines) {
   std::string long150 = "TEXT '" + std::string(143, 'a') + "'\n";
-  ASSERT_EQ(Load("BOX a\n" + long150), MENU_LOADED);
+  ASSERT_EQ(Load("BOX a\n" + long150), MenuLoadResult::LOADED);
   EXPECT_EQ(script->Line(1), long150.substr(0, MENU_LINE_CHARS));
   // A physical line past 198 characters is read as two lines.
   std::string long250 = "TEXT '" + std::string(243, 'b') + "'\n";
-  ASSERT_EQ(Load("BOX a\n" + long250), MENU_LOADED);
+  ASSERT_EQ(Load("BOX a\n" + long250), MenuLoadResult::LOADED);
   ASSERT_EQ(script->lineCount, 3);
   EXPECT_EQ(script->Line(2), long250.substr(PHYSICAL_LINE_CHARS));
 }
 
 TEST_F(LoadMenuScriptTest, RefusesMissingAndShortFiles) {
   script = std::make_unique<MenuScript>();
-  EXPECT_EQ(LoadMenuScript(*script, dir.File("missing.mnu")), MENU_CANNOT_OPEN);
-  EXPECT_EQ(LoadMenuScript(*script, dir.path()), MENU_CANNOT_OPEN);  // a directory
-  EXPECT_EQ(Load("BOX start\n; nothing else\n"), MENU_TOO_SHORT);
-  EXPECT_EQ(Load(""), MENU_TOO_SHORT);
+  EXPECT_EQ(LoadMenuScript(*script, dir.File("missing.mnu")), MenuLoadResult::CANNOT_OPEN);
+  EXPECT_EQ(LoadMenuScript(*script, dir.path()), MenuLoadResult::CANNOT_OPEN);  // a directory
+  EXPECT_EQ(Load("BOX start\n; nothing else\n"), MenuLoadResult::TOO_SHORT);
+  EXPECT_EQ(Load(""), MenuLoadResult::TOO_SHORT);
 }
 
 TEST_F(LoadMenuScriptTest, IndexesBoxLinesUpToTheLimit) {
-  ASSERT_EQ(Load("box start\nBOXES no\nBOX START\n  Box other\nTITLE 'x'\n"), MENU_LOADED);
+  ASSERT_EQ(Load("box start\nBOXES no\nBOX START\n  Box other\nTITLE 'x'\n"), MenuLoadResult::LOADED);
   ASSERT_EQ(script->boxCount, 3);
   EXPECT_EQ(script->boxIndex[0], 0);
   EXPECT_EQ(script->boxIndex[1], 2);
@@ -175,7 +175,7 @@ TEST_F(LoadMenuScriptTest, IndexesBoxLinesUpToTheLimit) {
 
   std::string many;
   for (int i = 0; i < 300; ++i) many += "BOX b" + std::to_string(i) + "\nTITLE 'x'\n";
-  ASSERT_EQ(Load(many), MENU_LOADED);
+  ASSERT_EQ(Load(many), MenuLoadResult::LOADED);
   EXPECT_EQ(script->boxCount, BOX_LIMIT);
   EXPECT_EQ(script->boxIndex[255], 510);
 }
@@ -187,10 +187,10 @@ std::span<const std::uint8_t> Bytes(std::string_view text) {
 TEST_F(LoadMenuScriptTest, ReadsBytesAsTheFileAndKnowsWhereEachLineCameFrom) {
   const std::string menu = "; head\r\nBOX a\r\n\r\n  TITLE 'x'\nTEXT '" + std::string(150, 'c') +
                            "'\n" + std::string(250, 'd') + "\nLINE\n";
-  ASSERT_EQ(Load(menu), MENU_LOADED);
+  ASSERT_EQ(Load(menu), MenuLoadResult::LOADED);
   const std::vector<std::string> fromFile = Lines();
   auto fromBytes = std::make_unique<MenuScript>();
-  ASSERT_EQ(LoadMenuScript(*fromBytes, Bytes(menu)), MENU_LOADED);
+  ASSERT_EQ(LoadMenuScript(*fromBytes, Bytes(menu)), MenuLoadResult::LOADED);
   ASSERT_EQ(fromBytes->lineCount, script->lineCount);
   for (std::uint16_t i = 0; i < script->lineCount; ++i) EXPECT_EQ(fromBytes->Line(i), fromFile[i]);
 
@@ -206,23 +206,23 @@ TEST_F(LoadMenuScriptTest, ReadsBytesAsTheFileAndKnowsWhereEachLineCameFrom) {
     EXPECT_EQ(script->lines[i].cut, expected[i].cut) << i;
   }
   // Loading again replaces what was there.
-  ASSERT_EQ(LoadMenuScript(*fromBytes, Bytes("BOX b\nLINE\n")), MENU_LOADED);
+  ASSERT_EQ(LoadMenuScript(*fromBytes, Bytes("BOX b\nLINE\n")), MenuLoadResult::LOADED);
   EXPECT_EQ(fromBytes->lineCount, 2);
   EXPECT_EQ(fromBytes->BoxName(0), "b");
 }
 
 TEST_F(LoadMenuScriptTest, ReadsEachLineIntoADirective) {
-  ASSERT_EQ(Load("box Start\nTitle 'a b' ; note\nFRAME x\n'open\nhelp  h1 h2\n"), MENU_LOADED);
+  ASSERT_EQ(Load("box Start\nTitle 'a b' ; note\nFRAME x\n'open\nhelp  h1 h2\n"), MenuLoadResult::LOADED);
   struct Expect {
     DirectiveKind kind;
     std::vector<std::string> tokens;
   };
   const Expect expected[] = {
-      {DIRECTIVE_BOX, {"box", "Start"}},
-      {DIRECTIVE_TITLE, {"Title", "'a b'"}},
-      {DIRECTIVE_UNKNOWN, {"FRAME", "x"}},
-      {DIRECTIVE_NONE, {}},  // a quote never closed: no token at all
-      {DIRECTIVE_HELP, {"help", "h1", "h2"}},
+      {DirectiveKind::BOX, {"box", "Start"}},
+      {DirectiveKind::TITLE, {"Title", "'a b'"}},
+      {DirectiveKind::UNKNOWN, {"FRAME", "x"}},
+      {DirectiveKind::NONE, {}},  // a quote never closed: no token at all
+      {DirectiveKind::HELP, {"help", "h1", "h2"}},
   };
   for (std::uint16_t n = 0; n < std::size(expected); ++n) {
     const Directive d = script->DirectiveAt(n);
@@ -233,7 +233,7 @@ TEST_F(LoadMenuScriptTest, ReadsEachLineIntoADirective) {
     EXPECT_EQ(tokens, expected[n].tokens) << n;
     EXPECT_EQ(d.ArgumentCount(), tokens.empty() ? 0 : tokens.size() - 1);
   }
-  EXPECT_EQ(script->DirectiveAt(5).kind, DIRECTIVE_NONE);  // past the last line
+  EXPECT_EQ(script->DirectiveAt(5).kind, DirectiveKind::NONE);  // past the last line
   EXPECT_EQ(script->BoxName(0), "Start");
 }
 
@@ -248,28 +248,28 @@ struct PlacementCase {
 
 TEST(ReadPlacement, ReadsEveryFormAndTellsMissingTokens) {
   const PlacementCase cases[] = {
-      {"TEXT 'a'", true, PLACE_NEW_ROW, "", "", "'a'"},
-      {"TEXT add 'a'", true, PLACE_ADD, "", "", "'a'"},
-      {"TEXT CENTER 'a'", true, PLACE_CENTER, "", "", "'a'"},
-      {"ENTRY RIGHT 'a'", true, PLACE_RIGHT, "", "", "'a'"},
-      {"TEXT ADD center 'a'", true, PLACE_ADD_CENTER, "", "", "'a'"},
-      {"TEXT ADD RIGHT 'a'", true, PLACE_ADD_RIGHT, "", "", "'a'"},
-      {"TEXT AT 3 'a'", true, PLACE_AT, "3", "", "'a'"},
-      {"TEXT AT 3 -1 'a'", true, PLACE_AT_ROW, "3", "-1", "'a'"},
+      {"TEXT 'a'", true, PlacementKind::NEW_ROW, "", "", "'a'"},
+      {"TEXT add 'a'", true, PlacementKind::ADD, "", "", "'a'"},
+      {"TEXT CENTER 'a'", true, PlacementKind::CENTER, "", "", "'a'"},
+      {"ENTRY RIGHT 'a'", true, PlacementKind::RIGHT, "", "", "'a'"},
+      {"TEXT ADD center 'a'", true, PlacementKind::ADD_CENTER, "", "", "'a'"},
+      {"TEXT ADD RIGHT 'a'", true, PlacementKind::ADD_RIGHT, "", "", "'a'"},
+      {"TEXT AT 3 'a'", true, PlacementKind::AT, "3", "", "'a'"},
+      {"TEXT AT 3 -1 'a'", true, PlacementKind::AT_ROW, "3", "-1", "'a'"},
       // Read as written; layout refuses the unquoted texts.
-      {"TEXT ADD AT 'a'", true, PLACE_ADD, "", "", "AT"},
-      {"TEXT AT 1 2 x", true, PLACE_AT_ROW, "1", "2", "x"},
-      {"TEXT", false, PLACE_NEW_ROW, "", "", ""},
-      {"TEXT ADD", false, PLACE_NEW_ROW, "", "", ""},
-      {"TEXT CENTER", false, PLACE_NEW_ROW, "", "", ""},
-      {"TEXT ADD RIGHT", false, PLACE_NEW_ROW, "", "", ""},
-      {"TEXT AT 3", false, PLACE_NEW_ROW, "", "", ""},
-      {"TEXT AT 3 4", false, PLACE_NEW_ROW, "", "", ""},
+      {"TEXT ADD AT 'a'", true, PlacementKind::ADD, "", "", "AT"},
+      {"TEXT AT 1 2 x", true, PlacementKind::AT_ROW, "1", "2", "x"},
+      {"TEXT", false, PlacementKind::NEW_ROW, "", "", ""},
+      {"TEXT ADD", false, PlacementKind::NEW_ROW, "", "", ""},
+      {"TEXT CENTER", false, PlacementKind::NEW_ROW, "", "", ""},
+      {"TEXT ADD RIGHT", false, PlacementKind::NEW_ROW, "", "", ""},
+      {"TEXT AT 3", false, PlacementKind::NEW_ROW, "", "", ""},
+      {"TEXT AT 3 4", false, PlacementKind::NEW_ROW, "", "", ""},
   };
   for (const PlacementCase& c : cases) {
     auto script = std::make_unique<MenuScript>();
     const std::string menu = std::string(c.line) + "\nLINE\n";
-    ASSERT_EQ(LoadMenuScript(*script, Bytes(menu)), MENU_LOADED) << c.line;
+    ASSERT_EQ(LoadMenuScript(*script, Bytes(menu)), MenuLoadResult::LOADED) << c.line;
     Placement placement;
     ASSERT_EQ(ReadPlacement(script->DirectiveAt(0), placement), c.read) << c.line;
     if (!c.read) continue;
@@ -281,10 +281,10 @@ TEST(ReadPlacement, ReadsEveryFormAndTellsMissingTokens) {
 }
 
 TEST(MenuLoadMessage, GivesTheConsoleMessages) {
-  EXPECT_STREQ(MenuLoadMessage(MENU_CANNOT_OPEN), "ERROR - Could not open menu file 'test.mnu'\n ");
-  EXPECT_STREQ(MenuLoadMessage(MENU_TOO_BIG), "ERROR - Menu file 'test.mnu' is to big\n");
-  EXPECT_STREQ(MenuLoadMessage(MENU_TOO_SHORT), "");
-  EXPECT_STREQ(MenuLoadMessage(MENU_LOADED), "");
+  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::CANNOT_OPEN), "ERROR - Could not open menu file 'test.mnu'\n ");
+  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::TOO_BIG), "ERROR - Menu file 'test.mnu' is to big\n");
+  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::TOO_SHORT), "");
+  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::LOADED), "");
 }
 
 }  // namespace
