@@ -4,98 +4,78 @@
 #include <cstdio>
 #include <string>
 
+#include "klavonex/menu/box_lines.h"
 #include "klavonex/menu/editor.h"
 
 namespace klavonex {
 namespace {
 
-// What the scan of a definition has found so far. Signed and wide: menu
-// numbers may be negative or far off the screen.
-struct Flow {
-  RowFlow rows;
-  long contentWidth = 0;  // of the widest row
-};
+// Measures a definition as the walk goes: the size SIZE and AT texts ask
+// for, the corner POSITION asks for, and the file list of DIRECTORY lines.
+class Measure : public BoxLineVisitor {
+ public:
+  Measure(BoxLayout& layout, const OpenBox* below, FileBrowser* browser,
+          std::vector<AtText>* atTexts)
+      : layout_(layout), below_(below), browser_(browser), atTexts_(atTexts) {}
 
-// POSITION x y: a number adds to the requested value; OLD[n] starts again
-// from the entry clicked in the box below.
-bool ScanPosition(const Directive& directive, const OpenBox* below, BoxLayout& layout) {
-  for (std::size_t axis = 0; axis < 2; ++axis) {
-    std::string_view argument = directive.Argument(axis);
-    if (argument.empty()) return false;
-    long& requested = axis == 0 ? layout.column : layout.row;
-    if (argument.size() >= 3 && SameWord(argument.substr(0, 3), "OLD")) {
-      if (below != nullptr) requested = axis == 0 ? below->clickColumn : below->clickRow;
-      requested += ParseNumber(argument.substr(3));
-    } else {
-      requested += ParseNumber(argument);
-    }
-  }
-  return true;
-}
-
-// The placement of a TEXT or ENTRY line.
-bool ScanPlacement(const Directive& directive, Flow& flow, BoxLayout& layout) {
-  Placement placement;
-  if (!ReadPlacement(directive, placement) || !placement.TextQuoted()) return false;
-  const long width = TextWidth(placement.text);
-  if (placement.IsAt()) {
-    if (placement.kind == PlacementKind::AT_ROW) {
-      layout.height = std::max(layout.height, ParseNumber(placement.y));
-    }
-    layout.width = std::max(layout.width, ParseNumber(placement.x) + width);
-    return true;
-  }
-  flow.rows.Place(placement);
-  if (placement.Flows()) {
-    flow.rows.column += width;
-  } else {
-    flow.contentWidth = std::max(flow.contentWidth, flow.rows.column + width);
-    flow.rows.column = 0;
-  }
-  return true;
-}
-
-// Acts on one line of a definition; false for a malformed one.
-bool ScanLine(const Directive& directive, const OpenBox* below, FileBrowser* browser, Flow& flow,
-              BoxLayout& layout) {
-  switch (directive.kind) {
-    case DirectiveKind::POSITION:
-      return ScanPosition(directive, below, layout);
-    case DirectiveKind::SIZE:
-      if (directive.ArgumentCount() < 2) return false;
-      layout.width = ParseNumber(directive.Argument(0));
-      layout.height = ParseNumber(directive.Argument(1));
-      return true;
-    case DirectiveKind::AUTOCLOSE:
-      layout.autoClose = true;
-      return true;
-    case DirectiveKind::DIRECTORY:
-      if (directive.ArgumentCount() < 1) return false;
-      if (browser != nullptr) {
+  void Other(const Directive& directive) override {
+    switch (directive.kind) {
+      case DirectiveKind::POSITION:
+        Position(directive);
+        break;
+      case DirectiveKind::SIZE:
+        layout_.width = ParseNumber(directive.Argument(0));
+        layout_.height = ParseNumber(directive.Argument(1));
+        break;
+      case DirectiveKind::AUTOCLOSE:
+        layout_.autoClose = true;
+        break;
+      case DirectiveKind::DIRECTORY:
+        if (browser_ == nullptr) break;
         for (std::size_t i = 0; i < directive.ArgumentCount(); ++i) {
-          ListDirectory(*browser, directive.Argument(i), i > 0);
+          ListDirectory(*browser_, directive.Argument(i), i > 0);
         }
-        browser->fileList.top = 0;
-      }
-      return true;
-    case DirectiveKind::BLANK:
-      flow.rows.Blank(directive);
-      return true;
-    case DirectiveKind::LINE:
-      flow.rows.WholeRow();
-      return true;
-    case DirectiveKind::TITLE:
-      if (directive.ArgumentCount() < 1) return false;
-      flow.contentWidth = std::max<long>(flow.contentWidth, TextWidth(directive.Argument(0)));
-      flow.rows.WholeRow();
-      return true;
-    case DirectiveKind::TEXT:
-    case DirectiveKind::ENTRY:
-      return ScanPlacement(directive, flow, layout);
-    default:
-      return true;
+        browser_->fileList.top = 0;
+        break;
+      default:
+        break;
+    }
   }
-}
+
+  long Text(const Directive& directive, const Placement& placement,
+            const TextPlace& place) override {
+    if (placement.IsAt()) {
+      if (placement.kind == PlacementKind::AT_ROW)
+        layout_.height = std::max(layout_.height, place.row);
+      layout_.width = std::max(layout_.width, place.column + place.width);
+      if (atTexts_ != nullptr) {
+        atTexts_->push_back(AtText{directive.line, place.column, place.row, place.width});
+      }
+    }
+    return place.column + place.width;
+  }
+
+ private:
+  // POSITION x y: a number adds to the requested value; OLD[n] starts again
+  // from the entry clicked in the box below.
+  void Position(const Directive& directive) {
+    for (std::size_t axis = 0; axis < 2; ++axis) {
+      std::string_view argument = directive.Argument(axis);
+      long& requested = axis == 0 ? layout_.column : layout_.row;
+      if (argument.size() >= 3 && SameWord(argument.substr(0, 3), "OLD")) {
+        if (below_ != nullptr) requested = axis == 0 ? below_->clickColumn : below_->clickRow;
+        requested += ParseNumber(argument.substr(3));
+      } else {
+        requested += ParseNumber(argument);
+      }
+    }
+  }
+
+  BoxLayout& layout_;
+  const OpenBox* below_;
+  FileBrowser* browser_;
+  std::vector<AtText>* atTexts_;
+};
 
 }  // namespace
 
@@ -113,31 +93,27 @@ int FindBox(const MenuScript& script, std::string_view name) {
 }
 
 BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenBox* below,
-                    FileBrowser* browser) {
-  // While scanning, width and height hold the minimum size from SIZE and AT.
+                    FileBrowser* browser, std::vector<AtText>* strays) {
+  // While walking, width and height hold the minimum size from SIZE and AT.
   BoxLayout layout;
-  Flow flow;
-  std::size_t number = defLine + 1u;
-  for (;; ++number) {
-    const Directive directive = script.DirectiveAt(number);
-    if (directive.kind == DirectiveKind::NONE || directive.kind == DirectiveKind::BOX) break;
-    if (!ScanLine(directive, below, browser, flow, layout)) {
-      layout.result = LayoutResult::MALFORMED_LINE;
-      layout.malformedLine = directive.line;
-      return layout;
-    }
-    flow.contentWidth = std::max(flow.contentWidth, flow.rows.column);
+  std::vector<AtText> atTexts;
+  Measure measure(layout, below, browser, strays != nullptr ? &atTexts : nullptr);
+  const BoxWalk walk = WalkBoxLines(script, defLine, 0, measure);
+  if (!walk.complete) {
+    layout.result = LayoutResult::MALFORMED_LINE;
+    layout.malformedLine = walk.stoppedAt;
+    return layout;
   }
-  layout.lastLine = static_cast<std::uint16_t>(number - 1);
-  layout.rows = flow.rows.row;
-  layout.contentWidth = flow.contentWidth;
+  layout.lastLine = walk.lastLine;
+  layout.rows = walk.rows;
+  layout.contentWidth = walk.contentWidth;
 
-  if (flow.contentWidth <= 0 || flow.rows.row <= 0) {
+  if (walk.contentWidth <= 0 || walk.rows <= 0) {
     layout.result = LayoutResult::EMPTY;
     return layout;
   }
-  layout.width = std::max(flow.contentWidth + 2, layout.width);
-  layout.height = std::max(flow.rows.row + 2, layout.height);
+  layout.width = std::max(walk.contentWidth + 2, layout.width);
+  layout.height = std::max(walk.rows + 2, layout.height);
   if (layout.row < 0 || layout.row > 24) layout.row = 0;
   if (layout.column < 0 || layout.column > 79) layout.column = 0;
   if (layout.width > SCREEN_COLUMNS || layout.height > SCREEN_ROWS) {
@@ -146,6 +122,15 @@ BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenB
   }
   if (layout.column + layout.width > SCREEN_COLUMNS) layout.column = SCREEN_COLUMNS - layout.width;
   if (layout.row + layout.height > SCREEN_ROWS) layout.row = SCREEN_ROWS - layout.height;
+  if (strays != nullptr) {
+    // Texts placed AT a cell should lie inside the frame; the checker reports the others.
+    for (const AtText& text : atTexts) {
+      if (text.column < 0 || text.column + text.width > layout.width - 2 || text.row < 0 ||
+          text.row >= layout.height - 2) {
+        strays->push_back(text);
+      }
+    }
+  }
   return layout;
 }
 

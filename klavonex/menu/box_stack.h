@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "klavonex/menu/menu_script.h"
 
@@ -59,11 +60,11 @@ enum class LayoutResult : std::uint8_t {
 // A definition laid out: the box's size and place on the screen.
 struct BoxLayout {
   LayoutResult result = LayoutResult::OK;
-  std::uint16_t lastLine = 0;      // the definition's last line (LayoutResult::OK, _EMPTY, _TOO_BIG)
-  std::uint16_t malformedLine = 0; // the line the scan stopped at (LayoutResult::MALFORMED_LINE)
-  bool autoClose = false;          // an AUTOCLOSE line came before the scan ended
-  long rows = 0;                   // flowed rows of the contents
-  long contentWidth = 0;           // of the widest flowed row
+  std::uint16_t lastLine = 0;  // the definition's last line (LayoutResult::OK, _EMPTY, _TOO_BIG)
+  std::uint16_t malformedLine = 0;  // the line the scan stopped at (LayoutResult::MALFORMED_LINE)
+  bool autoClose = false;           // an AUTOCLOSE line came before the scan ended
+  long rows = 0;                    // flowed rows of the contents
+  long contentWidth = 0;            // of the widest flowed row
   // Outer size and corner; wide and signed, as the file may ask for anything.
   long width = 0;
   long height = 0;
@@ -71,12 +72,22 @@ struct BoxLayout {
   long row = 0;
 };
 
+// A text placed AT a cell: where it lands inside its box, in cells from the
+// first inner one, and how wide it measures.
+struct AtText {
+  std::uint16_t line = 0;
+  long column = 0;
+  long row = 0;
+  long width = 0;
+};
+
 // Lays out the definition whose BOX line is `defLine`. POSITION OLD starts
 // from the entry clicked in `below` (null: the box opens in slot 0). Each
 // DIRECTORY line lists into `browser` as the scan reaches it; with null the
-// layout lists nothing, for a look at the file alone.
+// layout lists nothing, for a look at the file alone. With `strays`, a box
+// that fits gets there its AT texts that fall outside its inside.
 BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenBox* below,
-                    FileBrowser* browser);
+                    FileBrowser* browser, std::vector<AtText>* strays = nullptr);
 
 // The message shown for a box too big for the screen: its width and height.
 std::string BoxSizeNotice(const BoxLayout& layout);

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "klavonex/menu/box_lines.h"
 #include "klavonex/menu/editor.h"
 
 namespace klavonex {
@@ -82,14 +83,6 @@ const FileListEntry* ListRow(const FileList& list, char digit) {
   return &list.entries[index];
 }
 
-// Where placing texts has got to inside a box.
-struct Flow {
-  int c0;  // first inner column
-  int r0;  // first inner row
-  int innerWidth;
-  RowFlow rows{};  // row and column offsets from (r0, c0)
-};
-
 void RecordZone(EntryZones& zones, int row, int column, std::uint16_t width, std::uint16_t line,
                 std::uint16_t conditions) {
   if (zones.zoneCount >= ZONE_LIMIT) return;
@@ -101,39 +94,72 @@ void RecordZone(EntryZones& zones, int row, int column, std::uint16_t width, std
   zone.conditions = conditions;
 }
 
-// The placement of a TEXT or ENTRY line; false when a token is missing.
-bool PlaceText(Editor& editor, const Directive& directive, Flow& flow, std::uint8_t attribute,
-               bool isEntry, std::uint16_t conditions) {
-  Placement placement;
-  if (!ReadPlacement(directive, placement)) return false;
-  const std::string_view text = placement.text;
-  const int width = TextWidth(text);
-  int row, column;
-  if (placement.IsAt()) {
-    // AT x alone goes on the row of the last flowed item.
-    row = placement.kind == PlacementKind::AT_ROW
-              ? flow.r0 + static_cast<int>(ParseNumber(placement.y))
-              : flow.r0 + static_cast<int>(flow.rows.row) - 1;
-    column = flow.c0 + static_cast<int>(ParseNumber(placement.x));
-  } else {
-    row = flow.r0 + static_cast<int>(flow.rows.Place(placement));
-    const int used = static_cast<int>(flow.rows.column);
-    if (placement.Flows()) {
-      column = flow.c0 + used;
-    } else {
-      column = placement.Centred() ? flow.c0 + used + (flow.innerWidth - used - width) / 2
-                                   : flow.c0 + flow.innerWidth - width;
-      flow.rows.column = 0;
+// Draws the lines of one open box where the walk places them, and records
+// its entries, its IF conditions and its OUTSIDE and DOUBLE lines.
+class Painter : public BoxLineVisitor {
+ public:
+  Painter(Editor& editor, OpenBox& box)
+      : editor_(editor),
+        box_(box),
+        palette_(editor.zones.palette),
+        c0_(box.column + 1),
+        r0_(box.row + 1) {}
+
+  void Other(const Directive& directive) override {
+    switch (directive.kind) {
+      case DirectiveKind::IF:
+        editor_.zones.pendingConditions |= ConditionBit(directive.Argument(0));
+        break;
+      case DirectiveKind::OUTSIDE:
+        box_.outsideLine = directive.line;
+        break;
+      case DirectiveKind::DOUBLE:
+        box_.doubleLine = directive.line;
+        break;
+      default:
+        break;
     }
   }
-  if (isEntry) {
-    RecordZone(editor.zones, row, column, static_cast<std::uint16_t>(width), directive.line,
-               conditions);
+
+  void Separator(const Directive&, long row) override {
+    const int y = r0_ + static_cast<int>(row), right = box_.column + box_.width - 1;
+    editor_.screen.Put(y, box_.column, SEPARATOR_LEFT, palette_.frameAttr);
+    editor_.screen.Put(y, right, SEPARATOR_RIGHT, palette_.frameAttr);
+    for (int c = box_.column + 1; c < right; ++c) {
+      editor_.screen.Put(y, c, FRAME_HORIZONTAL, palette_.frameAttr);
+    }
   }
-  const int reached = DrawText(CanvasOf(editor), text, column, row, attribute);
-  if (placement.Flows()) flow.rows.column = reached - flow.c0;
-  return true;
-}
+
+  void Title(const Directive& directive, const TextPlace& place) override {
+    const int y = r0_ + static_cast<int>(place.row);
+    for (int c = 0; c < box_.width - 2; ++c)
+      editor_.screen.Put(y, c0_ + c, ' ', palette_.titleAttr);
+    DrawText(CanvasOf(editor_), directive.Argument(0), c0_ + static_cast<int>(place.column), y,
+             palette_.titleAttr);
+  }
+
+  long Text(const Directive& directive, const Placement& placement,
+            const TextPlace& place) override {
+    const int row = r0_ + static_cast<int>(place.row);
+    const int column = c0_ + static_cast<int>(place.column);
+    std::uint8_t attribute = palette_.textAttr;
+    if (directive.kind == DirectiveKind::ENTRY) {
+      EntryZones& zones = editor_.zones;
+      RecordZone(zones, row, column, static_cast<std::uint16_t>(place.width), directive.line,
+                 zones.pendingConditions);
+      zones.pendingConditions = 0;
+      attribute = palette_.entryAttr;
+    }
+    return DrawText(CanvasOf(editor_), placement.text, column, row, attribute) - c0_;
+  }
+
+ private:
+  Editor& editor_;
+  OpenBox& box_;
+  const BoxPalette palette_;
+  const int c0_;  // first inner column
+  const int r0_;  // first inner row
+};
 
 }  // namespace
 
@@ -167,58 +193,8 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
     screen.Put(r, right, FRAME_VERTICAL, palette.frameAttr);
   }
 
-  Flow flow{x + 1, y + 1, width - 2};
-  for (std::uint32_t number = box.defLine + 1u; number <= box.lastLine; ++number) {
-    const Directive directive = editor.script.DirectiveAt(number);
-    switch (directive.kind) {
-      case DirectiveKind::NONE:
-      case DirectiveKind::BOX:
-        return true;
-      case DirectiveKind::IF:
-        zones.pendingConditions |= ConditionBit(directive.Argument(0));
-        break;
-      case DirectiveKind::BLANK:
-        flow.rows.Blank(directive);
-        break;
-      case DirectiveKind::LINE: {
-        const int row = flow.r0 + static_cast<int>(flow.rows.row);
-        screen.Put(row, x, SEPARATOR_LEFT, palette.frameAttr);
-        screen.Put(row, right, SEPARATOR_RIGHT, palette.frameAttr);
-        for (int c = x + 1; c < right; ++c) screen.Put(row, c, FRAME_HORIZONTAL, palette.frameAttr);
-        flow.rows.WholeRow();
-        break;
-      }
-      case DirectiveKind::TITLE: {
-        const std::string_view text = directive.Argument(0);
-        if (text.empty()) return false;
-        const int row = flow.r0 + static_cast<int>(flow.rows.row);
-        for (int c = 0; c < flow.innerWidth; ++c)
-          screen.Put(row, flow.c0 + c, ' ', palette.titleAttr);
-        DrawText(CanvasOf(editor), text, flow.c0 + (flow.innerWidth - TextWidth(text)) / 2, row,
-                 palette.titleAttr);
-        flow.rows.WholeRow();
-        break;
-      }
-      case DirectiveKind::OUTSIDE:
-        box.outsideLine = directive.line;
-        break;
-      case DirectiveKind::DOUBLE:
-        box.doubleLine = directive.line;
-        break;
-      case DirectiveKind::TEXT:
-        if (!PlaceText(editor, directive, flow, palette.textAttr, false, 0)) return false;
-        break;
-      case DirectiveKind::ENTRY: {
-        const std::uint16_t conditions = zones.pendingConditions;
-        zones.pendingConditions = 0;
-        if (!PlaceText(editor, directive, flow, palette.entryAttr, true, conditions)) return false;
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  return true;
+  Painter painter(editor, box);
+  return WalkBoxLines(editor.script, box.defLine, width - 2, painter, box.lastLine).complete;
 }
 
 TextCanvas CanvasOf(Editor& editor) {
@@ -240,17 +216,15 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
       ++i;
       continue;
     }
-    if (i + 1 >= text.size()) break;
-    const FieldCode* code = FindFieldCode(text[i + 1]);
-    if (code == nullptr) {
+    const FieldCodeAt at = ReadFieldCode(text, i);
+    if (at.code == nullptr) {
       ++i;  // not a code: only the '{' is dropped
       continue;
     }
-    const std::size_t length = code->chars;
-    // A code cut short by the closing quote or the token's end ends the text.
-    std::string_view arguments = text.substr(i + 2, length - 2);
-    if (i + length > text.size() || arguments.find('\'') != std::string_view::npos) break;
-    i += length;
+    if (!at.Complete()) break;  // a code cut short ends the text
+    const FieldCode* code = at.code;
+    const std::string_view arguments = at.arguments;
+    i += code->chars;
 
     switch (code->kind) {
       case FieldCodeKind::CHARACTER: {
@@ -262,8 +236,8 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
       }
       case FieldCodeKind::BACKGROUND:
       case FieldCodeKind::FOREGROUND:
-        attribute = ChangeColour(attribute, palette, code->kind == FieldCodeKind::BACKGROUND, arguments[0],
-                                 arguments[1]);
+        attribute = ChangeColour(attribute, palette, code->kind == FieldCodeKind::BACKGROUND,
+                                 arguments[0], arguments[1]);
         break;
       case FieldCodeKind::FILE_NAME:
         column = PutText(screen, row, column, browser.fileNameField.data(), NAME_CELLS, attribute);
@@ -307,8 +281,8 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
       }
       case FieldCodeKind::DIRECTORY:
         FormatCurrentDirectory(browser);
-        column = PutText(screen, row, column, browser.directoryField.data(),
-                         DIRECTORY_FIELD_CHARS, attribute);
+        column = PutText(screen, row, column, browser.directoryField.data(), DIRECTORY_FIELD_CHARS,
+                         attribute);
         break;
     }
   }

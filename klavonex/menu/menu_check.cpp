@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "klavonex/actions/verb_table.h"
+#include "klavonex/menu/box_lines.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
 #include "klavonex/menu/menu_location.h"
@@ -50,10 +51,9 @@ class MenuChecker {
       if (box.used) CheckLayout(box);
     }
     CheckReachable();
-    std::stable_sort(diagnostics_.begin(), diagnostics_.end(),
-                     [](const MenuDiagnostic& a, const MenuDiagnostic& b) {
-                       return a.fileLine < b.fileLine;
-                     });
+    std::stable_sort(
+        diagnostics_.begin(), diagnostics_.end(),
+        [](const MenuDiagnostic& a, const MenuDiagnostic& b) { return a.fileLine < b.fileLine; });
     return std::move(diagnostics_);
   }
 
@@ -70,13 +70,7 @@ class MenuChecker {
       box.index = i;
       box.defLine = script_.boxIndex[i];
       box.name = script_.BoxName(i);
-      std::uint32_t last = box.defLine;
-      for (;;) {
-        const DirectiveKind next = script_.DirectiveAt(last + 1).kind;
-        if (next == DirectiveKind::NONE || next == DirectiveKind::BOX) break;
-        ++last;
-      }
-      box.lastLine = static_cast<std::uint16_t>(last);
+      box.lastLine = DefinitionEnd(script_, box.defLine);
       box.used = !box.name.empty() && FindBox(script_, box.name) == i;
       definitions_.push_back(box);
     }
@@ -84,8 +78,8 @@ class MenuChecker {
 
   void CheckBoxNames() {
     if (!BoxExists(START_BOX)) {
-      diagnostics_.push_back(MenuDiagnostic{
-          1, CheckKind::NO_START_BOX, "no box 'start': the editor has nothing to open"});
+      diagnostics_.push_back(MenuDiagnostic{1, CheckKind::NO_START_BOX,
+                                            "no box 'start': the editor has nothing to open"});
     }
     for (std::size_t i = 0; i < definitions_.size(); ++i) {
       const Definition& box = definitions_[i];
@@ -141,7 +135,8 @@ class MenuChecker {
       } else {
         CheckBoxLine(d, previous, actionChain, entries, boxName);
       }
-      actionChain = d.kind == DirectiveKind::ENTRY || (actionChain && d.kind == DirectiveKind::ACTION);
+      actionChain =
+          d.kind == DirectiveKind::ENTRY || (actionChain && d.kind == DirectiveKind::ACTION);
       previous = d.kind;
     }
   }
@@ -149,7 +144,8 @@ class MenuChecker {
   // A quoted token that is never closed ends the line there.
   void CheckQuotes(const Directive& d) {
     std::size_t end = d.tokens.empty() ? 0 : d.tokens.back().start + d.tokens.back().length;
-    while (end < d.text.size() && (d.text[end] == ' ' || d.text[end] == '\t' || d.text[end] == '\n'))
+    while (end < d.text.size() &&
+           (d.text[end] == ' ' || d.text[end] == '\t' || d.text[end] == '\n'))
       ++end;
     if (end < d.text.size() && (d.text[end] == '\'' || d.text[end] == '"')) {
       Report(d.line, CheckKind::UNCLOSED_QUOTE,
@@ -251,7 +247,8 @@ class MenuChecker {
   void CheckVerb(const Directive& d) {
     const std::string_view word = d.Argument(0);
     if (word.empty()) {
-      Report(d.line, CheckKind::MISSING_ARGUMENT, Concat({d.Keyword(), " without a verb does nothing"}));
+      Report(d.line, CheckKind::MISSING_ARGUMENT,
+             Concat({d.Keyword(), " without a verb does nothing"}));
       return;
     }
     const Verb* verb = TheVerbTable().Find(word);
@@ -268,7 +265,8 @@ class MenuChecker {
         break;
       case VerbArguments::BOX_AND_NUMBER:
         if (d.ArgumentCount() < 2) {
-          Report(d.line, CheckKind::MISSING_ARGUMENT, Concat({verbName, " needs the name of a box"}));
+          Report(d.line, CheckKind::MISSING_ARGUMENT,
+                 Concat({verbName, " needs the name of a box"}));
         } else {
           CheckBoxName(d, d.Argument(1), {verbName, " opens"});
         }
@@ -286,29 +284,30 @@ class MenuChecker {
         Report(d.line, CheckKind::UNKNOWN_FIELD_CODE, "'{' with no field code after it");
         return;
       }
-      const FieldCode* code = FindFieldCode(text[i + 1]);
-      if (code == nullptr) {
+      const FieldCodeAt at = ReadFieldCode(text, i);
+      if (at.code == nullptr) {
         Report(d.line, CheckKind::UNKNOWN_FIELD_CODE,
                Concat({"unknown field code '", text.substr(i, 2), "': the text measures 0 wide"}));
         return;
       }
-      const std::string_view rest = text.substr(i + 2, code->chars - 2);
-      if (i + code->chars > text.size() || rest.find('\'') != std::string_view::npos) {
+      if (!at.Complete()) {
         Report(d.line, CheckKind::UNKNOWN_FIELD_CODE,
                Concat({"field code '", text.substr(i, 2), "' cut short by the end of the text"}));
         return;
       }
-      i += code->chars - 1;
+      i += at.code->chars - 1u;
     }
   }
 
   // The box laid out as the editor opens it, and its AT texts against it.
   void CheckLayout(const Definition& box) {
-    const BoxLayout layout = LayOutBox(script_, box.defLine, nullptr, nullptr);
+    std::vector<AtText> strays;
+    const BoxLayout layout = LayOutBox(script_, box.defLine, nullptr, nullptr, &strays);
     switch (layout.result) {
       case LayoutResult::MALFORMED_LINE:
         Report(layout.malformedLine, CheckKind::MALFORMED_LINE,
-               Concat({"box '", box.name, "' cannot open: ", WhatIsMissing(layout.malformedLine)}));
+               Concat({"box '", box.name, "' cannot open: ",
+                       FaultMessage(script_.DirectiveAt(layout.malformedLine))}));
         return;
       case LayoutResult::EMPTY:
         Report(box.defLine, CheckKind::EMPTY_BOX,
@@ -322,56 +321,12 @@ class MenuChecker {
       case LayoutResult::OK:
         break;
     }
-    CheckAtPlacements(box, layout.width - 2, layout.height - 2);
-  }
-
-  std::string WhatIsMissing(std::uint16_t line) const {
-    const Directive d = script_.DirectiveAt(line);
-    const std::string keyword(d.Keyword());
-    switch (d.kind) {
-      case DirectiveKind::POSITION:
-        return keyword + " needs a column and a row";
-      case DirectiveKind::SIZE:
-        return keyword + " needs a width and a height";
-      case DirectiveKind::DIRECTORY:
-        return keyword + " needs a pattern";
-      case DirectiveKind::TITLE:
-        return keyword + " needs a text";
-      default: {
-        Placement placement;
-        if (!ReadPlacement(d, placement)) return keyword + " is missing its text";
-        return "the text of " + keyword + " must be in single quotes: " + std::string(placement.text);
-      }
-    }
-  }
-
-  // Texts placed AT a cell should lie inside the frame.
-  void CheckAtPlacements(const Definition& box, long innerWidth, long innerHeight) {
-    RowFlow rows;
-    for (std::uint32_t n = box.defLine + 1u; n <= box.lastLine; ++n) {
-      const Directive d = script_.DirectiveAt(n);
-      if (d.kind == DirectiveKind::BLANK) {
-        rows.Blank(d);
-      } else if (d.kind == DirectiveKind::LINE || d.kind == DirectiveKind::TITLE) {
-        rows.WholeRow();
-      } else if (d.kind == DirectiveKind::TEXT || d.kind == DirectiveKind::ENTRY) {
-        Placement placement;
-        if (!ReadPlacement(d, placement)) continue;
-        const long width = TextWidth(placement.text);
-        if (!placement.IsAt()) {
-          rows.Place(placement);
-          rows.column = placement.Flows() ? rows.column + width : 0;
-          continue;
-        }
-        const long x = ParseNumber(placement.x);
-        const long y = placement.kind == PlacementKind::AT_ROW ? ParseNumber(placement.y) : rows.row - 1;
-        if (x < 0 || x + width > innerWidth || y < 0 || y >= innerHeight) {
-          Report(d.line, CheckKind::AT_OUTSIDE_BOX,
-                 Concat({"AT puts the text at column ", std::to_string(x), ", row ",
-                         std::to_string(y), ", outside the inside of box '", box.name, "' (",
-                         std::to_string(innerWidth), " by ", std::to_string(innerHeight), ")"}));
-        }
-      }
+    for (const AtText& text : strays) {
+      Report(text.line, CheckKind::AT_OUTSIDE_BOX,
+             Concat({"AT puts the text at column ", std::to_string(text.column), ", row ",
+                     std::to_string(text.row), ", outside the inside of box '", box.name, "' (",
+                     std::to_string(layout.width - 2), " by ", std::to_string(layout.height - 2),
+                     ")"}));
     }
   }
 

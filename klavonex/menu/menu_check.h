@@ -19,13 +19,13 @@ enum class CheckKind : std::uint8_t {
   NO_START_BOX,
   TOO_MANY_LINES,
   TOO_FEW_LINES,
-  MALFORMED_LINE,   // a box with it cannot open
-  EMPTY_BOX,        // no row or nothing wide
+  MALFORMED_LINE,  // a box with it cannot open
+  EMPTY_BOX,       // no row or nothing wide
   BOX_TOO_BIG,
-  UNKNOWN_BOX,      // OPEN, HELP or a box a verb or condition opens
+  UNKNOWN_BOX,  // OPEN, HELP or a box a verb or condition opens
   UNCLOSED_QUOTE,
   UNKNOWN_VERB,
-  MISSING_ARGUMENT, // a verb or HELP without what it needs
+  MISSING_ARGUMENT,  // a verb or HELP without what it needs
   BELONGS_TO_NOTHING,
   UNNAMED_BOX,
   // Warnings: the editor goes on, but something is never seen or done.

@@ -6,21 +6,39 @@
 namespace klavonex {
 namespace {
 
+using enum DirectiveKind;
+using Needs = DirectiveArguments;
 constexpr DirectiveWord DIRECTIVE_WORDS[] = {
-    {"BOX", DirectiveKind::BOX},           {"POSITION", DirectiveKind::POSITION},
-    {"SIZE", DirectiveKind::SIZE},         {"AUTOCLOSE", DirectiveKind::AUTOCLOSE},
-    {"DIRECTORY", DirectiveKind::DIRECTORY}, {"BLANK", DirectiveKind::BLANK},
-    {"LINE", DirectiveKind::LINE},         {"TITLE", DirectiveKind::TITLE},
-    {"TEXT", DirectiveKind::TEXT},         {"ENTRY", DirectiveKind::ENTRY},
-    {"IF", DirectiveKind::IF},             {"OUTSIDE", DirectiveKind::OUTSIDE},
-    {"DOUBLE", DirectiveKind::DOUBLE},     {"ACTION", DirectiveKind::ACTION},
-    {"HELP", DirectiveKind::HELP},
+    {"BOX", BOX},
+    {"POSITION", POSITION, Needs::TWO, "a column and a row"},
+    {"SIZE", SIZE, Needs::TWO, "a width and a height"},
+    {"AUTOCLOSE", AUTOCLOSE},
+    {"DIRECTORY", DIRECTORY, Needs::ONE, "a pattern"},
+    {"BLANK", BLANK},
+    {"LINE", LINE},
+    {"TITLE", TITLE, Needs::ONE, "a text"},
+    {"TEXT", TEXT, Needs::PLACEMENT},
+    {"ENTRY", ENTRY, Needs::PLACEMENT},
+    {"IF", IF},
+    {"OUTSIDE", OUTSIDE},
+    {"DOUBLE", DOUBLE},
+    {"ACTION", ACTION},
+    {"HELP", HELP},
 };
 
+const DirectiveWord* RowOf(DirectiveKind kind) {
+  for (const DirectiveWord& word : DIRECTIVE_WORDS) {
+    if (word.kind == kind) return &word;
+  }
+  return nullptr;
+}
+
 constexpr FieldCode FIELD_CODES[] = {
-    {'A', FieldCodeKind::CHARACTER, 5, 1},  {'B', FieldCodeKind::BACKGROUND, 4, 0}, {'F', FieldCodeKind::FOREGROUND, 4, 0},
-    {'C', FieldCodeKind::FILE_NAME, 2, 12}, {'N', FieldCodeKind::LIST_NAME, 3, 12}, {'S', FieldCodeKind::LIST_SIZE, 3, 10},
-    {'R', FieldCodeKind::SLOT_SIZE, 4, 10}, {'T', FieldCodeKind::BANK_TOTAL, 2, 10}, {'P', FieldCodeKind::DIRECTORY, 2, 30},
+    {'A', FieldCodeKind::CHARACTER, 5, 1},  {'B', FieldCodeKind::BACKGROUND, 4, 0},
+    {'F', FieldCodeKind::FOREGROUND, 4, 0}, {'C', FieldCodeKind::FILE_NAME, 2, 12},
+    {'N', FieldCodeKind::LIST_NAME, 3, 12}, {'S', FieldCodeKind::LIST_SIZE, 3, 10},
+    {'R', FieldCodeKind::SLOT_SIZE, 4, 10}, {'T', FieldCodeKind::BANK_TOTAL, 2, 10},
+    {'P', FieldCodeKind::DIRECTORY, 2, 30},
 };
 
 bool BankFull(const Editor& editor) {
@@ -94,13 +112,36 @@ bool ReadPlacement(const Directive& directive, Placement& placement) {
   return true;
 }
 
-void RowFlow::Blank(const Directive& directive) {
-  if (directive.ArgumentCount() == 0) {
-    WholeRow();
-  } else if (long n = ParseNumber(directive.Argument(0)); n > 0) {
-    if (column == 0) ++row;
-    column += n;
+LineFault FaultOf(const Directive& directive, Placement& placement) {
+  const DirectiveWord* row = RowOf(directive.kind);
+  switch (row == nullptr ? DirectiveArguments::ANY : row->arguments) {
+    case DirectiveArguments::ANY:
+      return LineFault::NONE;
+    case DirectiveArguments::ONE:
+      return directive.ArgumentCount() < 1 ? LineFault::MISSING_ARGUMENTS : LineFault::NONE;
+    case DirectiveArguments::TWO:
+      return directive.ArgumentCount() < 2 ? LineFault::MISSING_ARGUMENTS : LineFault::NONE;
+    case DirectiveArguments::PLACEMENT:
+      if (!ReadPlacement(directive, placement)) return LineFault::MISSING_TEXT;
+      return placement.TextQuoted() ? LineFault::NONE : LineFault::UNQUOTED_TEXT;
   }
+  return LineFault::NONE;
+}
+
+std::string FaultMessage(const Directive& directive) {
+  Placement placement;
+  const std::string keyword(directive.Keyword());
+  switch (FaultOf(directive, placement)) {
+    case LineFault::NONE:
+      return {};
+    case LineFault::MISSING_ARGUMENTS:
+      return keyword + " needs " + std::string(RowOf(directive.kind)->needs);
+    case LineFault::MISSING_TEXT:
+      return keyword + " is missing its text";
+    case LineFault::UNQUOTED_TEXT:
+      return "the text of " + keyword + " must be in single quotes: " + std::string(placement.text);
+  }
+  return {};
 }
 
 std::span<const FieldCode> FieldCodes() {
@@ -112,6 +153,14 @@ const FieldCode* FindFieldCode(char letter) {
     if (code.letter == letter) return &code;
   }
   return nullptr;
+}
+
+FieldCodeAt ReadFieldCode(std::string_view text, std::size_t at) {
+  FieldCodeAt found;
+  if (at + 1 >= text.size()) return found;
+  found.code = FindFieldCode(text[at + 1]);
+  if (found.code != nullptr) found.arguments = text.substr(at + 2, found.code->chars - 2u);
+  return found;
 }
 
 std::span<const MenuCondition> MenuConditions() {

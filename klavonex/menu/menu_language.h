@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 namespace klavonex {
@@ -34,9 +35,21 @@ enum class DirectiveKind : std::uint8_t {
   HELP,
 };
 
+// What a directive needs after its keyword for its box to open.
+enum class DirectiveArguments : std::uint8_t {
+  ANY,        // nothing, or words only the click handler reads
+  ONE,        // at least one word
+  TWO,        // at least two words
+  PLACEMENT,  // a placement and its single-quoted text
+};
+
+// One row per directive: its keyword, what it needs and, in the menu
+// checker's words, what a line without it lacks.
 struct DirectiveWord {
   std::string_view word;  // matched without regard to letter case
   DirectiveKind kind;
+  DirectiveArguments arguments = DirectiveArguments::ANY;
+  std::string_view needs = {};  // "a column and a row"
 };
 std::span<const DirectiveWord> DirectiveWords();
 
@@ -45,14 +58,14 @@ DirectiveKind DirectiveKindOf(std::string_view keyword);
 
 // Where a TEXT or ENTRY puts its text.
 enum class PlacementKind : std::uint8_t {
-  NEW_ROW,    // 'text'
-  ADD,        // ADD 'text'
-  CENTER,     // CENTER 'text'
-  RIGHT,      // RIGHT 'text'
-  ADD_CENTER, // ADD CENTER 'text'
-  ADD_RIGHT,  // ADD RIGHT 'text'
-  AT,         // AT x 'text': on the row of the last flowed item
-  AT_ROW,     // AT x y 'text'
+  NEW_ROW,     // 'text'
+  ADD,         // ADD 'text'
+  CENTER,      // CENTER 'text'
+  RIGHT,       // RIGHT 'text'
+  ADD_CENTER,  // ADD CENTER 'text'
+  ADD_RIGHT,   // ADD RIGHT 'text'
+  AT,          // AT x 'text': on the row of the last flowed item
+  AT_ROW,      // AT x y 'text'
 };
 
 struct Placement {
@@ -60,8 +73,13 @@ struct Placement {
   std::string_view x;     // AT forms
   std::string_view y;     // PlacementKind::AT_ROW
   std::string_view text;  // the token taken as the text; it may lack its quote
-  bool Adds() const { return kind == PlacementKind::ADD || kind == PlacementKind::ADD_CENTER || kind == PlacementKind::ADD_RIGHT; }
-  bool Centred() const { return kind == PlacementKind::CENTER || kind == PlacementKind::ADD_CENTER; }
+  bool Adds() const {
+    return kind == PlacementKind::ADD || kind == PlacementKind::ADD_CENTER ||
+           kind == PlacementKind::ADD_RIGHT;
+  }
+  bool Centred() const {
+    return kind == PlacementKind::CENTER || kind == PlacementKind::ADD_CENTER;
+  }
   bool Flows() const { return kind == PlacementKind::NEW_ROW || kind == PlacementKind::ADD; }
   bool IsAt() const { return kind == PlacementKind::AT || kind == PlacementKind::AT_ROW; }
   // Layout refuses a text that is not single-quoted; drawing takes it as it is.
@@ -72,32 +90,18 @@ struct Placement {
 // needs is missing; the word after the text is never looked at.
 bool ReadPlacement(const Directive& directive, Placement& placement);
 
-// How rows fill inside a box, in rows and cells from the inner corner; the
-// layout counts with it and drawing places with it.
-struct RowFlow {
-  long row = 0;     // the row the next new item goes on: rows used so far
-  long column = 0;  // cells used on the last row; 0 while it is empty
-
-  // TITLE, LINE and BLANK without a number take a row of their own.
-  void WholeRow() {
-    ++row;
-    column = 0;
-  }
-  // BLANK with or without a number of cells.
-  void Blank(const Directive& directive);
-  // The row a flowed (not AT) placement goes on. ADD stays on the last row
-  // unless it is empty. Afterwards `column` is where the row's free space
-  // begins: a text that flows on adds its cells to it, CENTER and RIGHT end
-  // the row (column 0 again).
-  long Place(const Placement& placement) {
-    if (!placement.Adds()) {
-      column = 0;
-    } else if (column != 0) {
-      --row;
-    }
-    return row++;
-  }
+// Why a line keeps its box from opening.
+enum class LineFault : std::uint8_t {
+  NONE,
+  MISSING_ARGUMENTS,  // fewer words than its directive needs
+  MISSING_TEXT,       // TEXT or ENTRY without a text
+  UNQUOTED_TEXT,      // TEXT or ENTRY whose text is not in single quotes
 };
+// The fault of a line, if any; reads the placement of TEXT and ENTRY.
+LineFault FaultOf(const Directive& directive, Placement& placement);
+// What a faulty line lacks, for the menu checker ("SIZE needs a width and a
+// height"); empty for a line without a fault.
+std::string FaultMessage(const Directive& directive);
 
 // What a field code does when a text is drawn.
 enum class FieldCodeKind : std::uint8_t {
@@ -113,14 +117,29 @@ enum class FieldCodeKind : std::uint8_t {
 };
 
 struct FieldCode {
-  char letter;           // after the '{'; upper case only
+  char letter;  // after the '{'; upper case only
   FieldCodeKind kind;
-  std::uint8_t chars;    // of the code, its '{' and letter included
-  std::uint8_t cells;    // layout width
+  std::uint8_t chars;  // of the code, its '{' and letter included
+  std::uint8_t cells;  // layout width
 };
 std::span<const FieldCode> FieldCodes();
 // The code a letter stands for, or null when it is none.
 const FieldCode* FindFieldCode(char letter);
+
+// The field code that a '{' of a text starts.
+struct FieldCodeAt {
+  const FieldCode* code = nullptr;  // null: the '{' starts none
+  // Its characters after the letter, as far as the token holds them.
+  std::string_view arguments;
+
+  // Every character within the token: layout measures such a code.
+  bool WithinToken() const { return code != nullptr && arguments.size() + 2u == code->chars; }
+  // Within the token and before the text's closing quote: drawing shows
+  // such a code, and one cut short ends the text.
+  bool Complete() const { return WithinToken() && arguments.find('\'') == std::string_view::npos; }
+};
+// Reads the code at `text[at]`, a '{'.
+FieldCodeAt ReadFieldCode(std::string_view text, std::size_t at);
 
 // The conditions of IF lines. An entry after IF word performs its action
 // only when the condition is met; otherwise its box opens instead. A

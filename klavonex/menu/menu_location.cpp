@@ -79,7 +79,9 @@ MenuLocation LocateMenuFile(const MenuSearchPlaces& places) {
   return location;
 }
 
-MenuLocation LocateEditorMenu() { return LocateMenuFile(ProcessMenuSearchPlaces()); }
+MenuLocation LocateEditorMenu() {
+  return LocateMenuFile(ProcessMenuSearchPlaces());
+}
 
 std::string PlacesLookedMessage(const MenuLocation& location) {
   std::string text = std::string("Looked for ") + MENU_FILE_NAME + " (any letter case) in:\n";

@@ -169,11 +169,10 @@ std::uint16_t TextWidth(std::string_view token) {
       ++i;
       continue;
     }
-    if (i + 1 >= token.size()) return 0;
-    const FieldCode* code = FindFieldCode(token[i + 1]);
-    if (code == nullptr || i + code->chars > token.size()) return 0;
-    width += code->cells;
-    i += code->chars;
+    const FieldCodeAt at = ReadFieldCode(token, i);
+    if (!at.WithinToken()) return 0;
+    width += at.code->cells;
+    i += at.code->chars;
   }
   return static_cast<std::uint16_t>(width);
 }

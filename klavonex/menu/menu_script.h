@@ -56,8 +56,8 @@ struct TokenSpan {
 // needed; it points into the script and lives no longer than it.
 struct Directive {
   DirectiveKind kind = DirectiveKind::NONE;
-  std::uint16_t line = 0;  // its number in the MenuScript
-  std::string_view text;   // the stored line
+  std::uint16_t line = 0;             // its number in the MenuScript
+  std::string_view text;              // the stored line
   std::span<const TokenSpan> tokens;  // every token of the line, the keyword first
 
   // Token i of the line (0: the keyword); empty past the last one. A token

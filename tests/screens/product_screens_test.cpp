@@ -250,6 +250,11 @@ const ScreenCase CASES[] = {
     {"helpsave", [](ProductScreens& t) { t.Press("Save bank"), t.Help(" Save "); }},
 };
 
+// Test names show the case's name rather than its address.
+void PrintTo(const ScreenCase* c, std::ostream* out) {
+  *out << c->name;
+}
+
 // Set to rewrite the stored screens instead of comparing with them.
 bool RewritingScreens() {
   const char* value = std::getenv("KLAVONEX_REWRITE_SCREENS");
