@@ -37,15 +37,17 @@ struct RowFlow {
   }
 };
 
+// A definition ends before the next BOX line or the first line without a
+// token.
+bool EndsDefinition(DirectiveKind kind) {
+  return kind == DirectiveKind::NONE || kind == DirectiveKind::BOX;
+}
+
 }  // namespace
 
 std::uint16_t DefinitionEnd(const MenuScript& script, std::uint16_t defLine) {
   std::uint32_t last = defLine;
-  for (;;) {
-    const DirectiveKind next = script.DirectiveAt(last + 1).kind;
-    if (next == DirectiveKind::NONE || next == DirectiveKind::BOX) break;
-    ++last;
-  }
+  while (!EndsDefinition(script.DirectiveAt(last + 1).kind)) ++last;
   return static_cast<std::uint16_t>(last);
 }
 
@@ -56,7 +58,7 @@ BoxWalk WalkBoxLines(const MenuScript& script, std::uint16_t defLine, long inner
   std::uint32_t number = defLine + 1u;
   for (; number <= lastLine; ++number) {
     const Directive directive = script.DirectiveAt(number);
-    if (directive.kind == DirectiveKind::NONE || directive.kind == DirectiveKind::BOX) break;
+    if (EndsDefinition(directive.kind)) break;
     Placement placement;
     if (FaultOf(directive, placement) != LineFault::NONE) {
       walk.complete = false;
