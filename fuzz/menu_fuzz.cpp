@@ -33,7 +33,7 @@
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/console/scripted_console.h"
-#include "klavonex/menu/menu_check.h"
+#include "klavonex/program/menu_check.h"
 #include "klavonex/menu/editor.h"
 #include "platform/files.h"
 

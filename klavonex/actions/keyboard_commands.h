@@ -6,7 +6,7 @@
 // click handler, so they follow the same rules as the mouse.
 #pragma once
 
-#include "klavonex/actions/keyboard_focus.h"
+#include "klavonex/menu/keyboard_focus.h"
 
 namespace klavonex {
 

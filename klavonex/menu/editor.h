@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "klavonex/actions/file_browser.h"
-#include "klavonex/actions/keyboard_focus.h"
+#include "klavonex/browser/file_browser.h"
+#include "klavonex/menu/keyboard_focus.h"
 #include "klavonex/bank/bank.h"
 #include "klavonex/console/console.h"
 #include "klavonex/menu/box_stack.h"

@@ -1,4 +1,4 @@
-#include "klavonex/menu/menu_check.h"
+#include "klavonex/program/menu_check.h"
 
 #include <algorithm>
 #include <bitset>
@@ -11,7 +11,7 @@
 #include "klavonex/menu/box_lines.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
-#include "klavonex/menu/menu_location.h"
+#include "klavonex/program/menu_location.h"
 #include "klavonex/menu/menu_script.h"
 #include "platform/files.h"
 

@@ -1,7 +1,7 @@
 // The menu-file checker: small broken menus, each with the diagnostics it
 // must give (file line and kind), a clean one, and the command's output and
 // exit status.
-#include "klavonex/menu/menu_check.h"
+#include "klavonex/program/menu_check.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "klavonex/menu/program.h"
+#include "klavonex/program/program.h"
 
 #include <unistd.h>
 
@@ -10,7 +10,7 @@
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/actions/rescue.h"
-#include "klavonex/menu/menu_location.h"
+#include "klavonex/program/menu_location.h"
 #include "platform/files.h"
 #include "platform/terminal/terminal_guard.h"
 

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "klavonex/menu/program.h"
+#include "klavonex/program/program.h"
 #include "tests/menu/editor_fixture.h"
 
 namespace klavonex {

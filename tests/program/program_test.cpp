@@ -12,9 +12,9 @@
 #include <string_view>
 #include <vector>
 
-#include "klavonex/actions/keyboard_focus.h"
+#include "klavonex/menu/keyboard_focus.h"
 #include "klavonex/menu/draw_box.h"
-#include "klavonex/menu/program.h"
+#include "klavonex/program/program.h"
 #include "tests/menu/editor_fixture.h"
 
 namespace klavonex {

@@ -1,4 +1,4 @@
-#include "klavonex/menu/menu_location.h"
+#include "klavonex/program/menu_location.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

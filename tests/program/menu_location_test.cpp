@@ -1,7 +1,7 @@
 // Where the editor finds its menu file: the start folder first, then the
 // user's own menu, then the installed one beside the program; the message
 // that names the places when there is none.
-#include "klavonex/menu/menu_location.h"
+#include "klavonex/program/menu_location.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

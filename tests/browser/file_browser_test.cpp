@@ -1,6 +1,6 @@
 // The file browser against real temporary directories: what is listed, how
 // it is named and sorted, wildcard patterns, and the directory field.
-#include "klavonex/actions/file_browser.h"
+#include "klavonex/browser/file_browser.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "klavonex/actions/file_browser.h"
+#include "klavonex/browser/file_browser.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
 

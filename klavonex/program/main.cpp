@@ -5,8 +5,8 @@
 #include <cstring>
 
 #include "klavonex/console/terminal_console.h"
-#include "klavonex/menu/menu_check.h"
-#include "klavonex/menu/program.h"
+#include "klavonex/program/menu_check.h"
+#include "klavonex/program/program.h"
 #include "platform/command_line.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "klavonex/actions/keyboard_focus.h"
+#include "klavonex/menu/keyboard_focus.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "klavonex/actions/file_browser.h"
+#include "klavonex/browser/file_browser.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
