@@ -6,6 +6,8 @@
 # and the quick loop for day-to-day work:
 #   make check  one ordinary build and the tests without those labelled
 #               `slow` (end-to-end runs in a pseudo-terminal, fault injection)
+#   make format   formats every C++ file with clang-format (.clang-format);
+#               `make test` fails on a file it would change
 #   make screens  rewrites the stored screens of the product menu
 #               (tests/screens/expected) after a deliberate change to its look
 # and for installing:
@@ -16,12 +18,13 @@ ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
                 libbenchmark-dev libvterm-dev netpbm clang libclang-rt-dev \
-                nlohmann-json3-dev scdoc mandoc groff-base man-db
+                nlohmann-json3-dev scdoc mandoc groff-base man-db clang-format
 PREFIX     ?= /usr/local
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install screens
+.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install screens \
+        format format-check
 
 deps:
 	@missing=""; \
@@ -47,11 +50,22 @@ build-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 
 # The sanitizer run comes last, so the final lines are ctest's summary.
-test: build build-asan
+test: format-check build build-asan
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory fuzz-smoke
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  ctest --test-dir $(ASAN_BUILD) --output-on-failure -j $(JOBS)
+
+# Every C++ file git knows, as clang-format writes it.
+FORMATTED = $(shell git ls-files '*.cpp' '*.h' 2>/dev/null || \
+              find platform klavonex tintra veldrin tests fuzz bench demo -name '*.cpp' -o -name '*.h')
+
+format: deps
+	clang-format -i $(FORMATTED)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(FORMATTED) || \
+	  { echo "Files above are not formatted: run 'make format'."; exit 1; }
 
 install: build
 	cmake --install $(BUILD) --prefix $(PREFIX)
