@@ -37,15 +37,26 @@ void OpenHelp(Editor& editor, std::uint32_t line) {
   }
 }
 
-// The first IF condition of a pressed entry that is not met, or null.
-const MenuCondition* UnmetCondition(const Editor& editor, std::uint16_t conditions) {
-  const std::span<const MenuCondition> all = MenuConditions();
-  for (std::size_t i = 0; i < all.size(); ++i) {
-    if ((conditions >> i & 1u) != 0 && all[i].met != nullptr && !all[i].met(editor)) {
-      return &all[i];
-    }
+// The row of the first IF condition of a pressed entry that is not met, or
+// -1. An entry with several opens the box of the first row it fails,
+// whatever the order of its IF lines.
+int UnmetCondition(const Editor& editor, std::uint16_t conditions) {
+  for (std::size_t i = 0; i < CONDITION_COUNT; ++i) {
+    const auto bit = static_cast<std::uint16_t>(1u << i);
+    if ((conditions & bit) != 0 && !ConditionMet(editor, bit)) return static_cast<int>(i);
   }
-  return nullptr;
+  return -1;
+}
+
+// A box opened because a condition failed says what the user is about to
+// lose or cannot yet do; once the condition holds (the bank was saved or
+// loaded whole, or filled), its words are no longer true and it closes.
+void CloseBoxesWhoseConditionHolds(Editor& editor) {
+  BoxStack& stack = editor.stack;
+  while (stack.depth > 0 && stack.Top().openedFor != 0 &&
+         ConditionMet(editor, stack.Top().openedFor)) {
+    --stack.depth;
+  }
 }
 
 }  // namespace
@@ -58,6 +69,7 @@ bool PushBox(Editor& editor, std::string_view name) {
     --stack.depth;
     return false;
   }
+  stack.Top().openedFor = 0;
   return true;
 }
 
@@ -115,14 +127,19 @@ void HandleClick(Editor& editor) {
     return;
   }
   if (zone) {
-    if (const MenuCondition* unmet = UnmetCondition(editor, zone->conditions)) {
-      PushBox(editor, unmet->box);
+    if (const int unmet = UnmetCondition(editor, zone->conditions); unmet >= 0) {
+      const auto row = static_cast<std::size_t>(unmet);
+      const Directive ifLine = editor.script.DirectiveAt(zone->conditionLines[row]);
+      if (PushBox(editor, ConditionBox(ifLine))) {
+        stack.Top().openedFor = static_cast<std::uint16_t>(1u << row);
+      }
       return;
     }
   }
   // Either word is taken on either kind of line.
   if (directive.kind != DirectiveKind::OUTSIDE && directive.kind != DirectiveKind::ACTION) return;
   PerformVerb(editor, directive);
+  CloseBoxesWhoseConditionHolds(editor);
 }
 
 }  // namespace klavonex

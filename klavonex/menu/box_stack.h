@@ -35,6 +35,9 @@ struct OpenBox {
   std::int32_t doubleLine = -1;   // set by drawing; -1: none
   std::int32_t outsideLine = -1;  // set by drawing; -1: none
   std::uint16_t autoClose = 0;    // 1: closes once the right button is up
+  // The bit of the IF condition whose failure opened the box, 0 when it was
+  // opened otherwise: such a box closes by itself once the condition holds.
+  std::uint16_t openedFor = 0;
 };
 
 struct BoxStack {

@@ -1,5 +1,6 @@
 #include "klavonex/menu/draw_box.h"
 
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -83,15 +84,16 @@ const FileListEntry* ListRow(const FileList& list, char digit) {
   return &list.entries[index];
 }
 
-void RecordZone(EntryZones& zones, int row, int column, std::uint16_t width, std::uint16_t line,
-                std::uint16_t conditions) {
+// The zone of an entry drawn at (row, column), with the IF lines before it.
+void RecordZone(EntryZones& zones, int row, int column, std::uint16_t width, std::uint16_t line) {
   if (zones.zoneCount >= ZONE_LIMIT) return;
   EntryZone& zone = zones.entryZones[zones.zoneCount++];
   zone.row = static_cast<std::uint16_t>(row);
   zone.column = static_cast<std::uint16_t>(column);
   zone.width = width;
   zone.line = line;
-  zone.conditions = conditions;
+  zone.conditions = zones.pendingConditions;
+  zone.conditionLines = zones.pendingLines;
 }
 
 // Draws the lines of one open box where the walk places them, and records
@@ -108,7 +110,11 @@ class Painter : public BoxLineVisitor {
   void Other(const Directive& directive) override {
     switch (directive.kind) {
       case DirectiveKind::IF:
-        editor_.zones.pendingConditions |= ConditionBit(directive.Argument(0));
+        if (const std::uint16_t bit = ConditionBit(directive.Argument(0)); bit != 0) {
+          editor_.zones.pendingConditions |= bit;
+          editor_.zones.pendingLines[static_cast<std::size_t>(std::countr_zero(bit))] =
+              directive.line;
+        }
         break;
       case DirectiveKind::OUTSIDE:
         box_.outsideLine = directive.line;
@@ -145,8 +151,7 @@ class Painter : public BoxLineVisitor {
     std::uint8_t attribute = palette_.textAttr;
     if (directive.kind == DirectiveKind::ENTRY) {
       EntryZones& zones = editor_.zones;
-      RecordZone(zones, row, column, static_cast<std::uint16_t>(place.width), directive.line,
-                 zones.pendingConditions);
+      RecordZone(zones, row, column, static_cast<std::uint16_t>(place.width), directive.line);
       zones.pendingConditions = 0;
       attribute = palette_.entryAttr;
     }

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "klavonex/menu/menu_language.h"
+
 namespace klavonex {
 
 struct Editor;
@@ -36,6 +38,8 @@ struct EntryZone {
   // The IF conditions that came before it, one bit per row of
   // MenuConditions(): CONDITION_FULL_BIT (1) for IF FULL.
   std::uint16_t conditions = 0;
+  // The IF line of each condition in `conditions`, by its row.
+  std::array<std::uint16_t, CONDITION_COUNT> conditionLines{};
 };
 
 constexpr std::uint16_t ZONE_LIMIT = 50;
@@ -45,8 +49,9 @@ constexpr std::uint16_t ZONE_LIMIT = 50;
 struct EntryZones {
   std::array<EntryZone, ZONE_LIMIT> entryZones{};
   std::uint16_t zoneCount = 0;
-  std::uint16_t pendingConditions = 0;   // IF lines seen, waiting for the next entry
-  BoxPalette palette = TOP_BOX_PALETTE;  // of the box drawn last
+  std::uint16_t pendingConditions = 0;  // IF lines seen, waiting for the next entry
+  std::array<std::uint16_t, CONDITION_COUNT> pendingLines{};  // and where
+  BoxPalette palette = TOP_BOX_PALETTE;                       // of the box drawn last
 };
 
 // Draws box `index` of the stack into the screen buffer (no flush). False

@@ -4,12 +4,12 @@
 
 #include <string>
 
-#include "klavonex/browser/file_browser.h"
-#include "klavonex/menu/keyboard_focus.h"
 #include "klavonex/bank/bank.h"
+#include "klavonex/browser/file_browser.h"
 #include "klavonex/console/console.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
+#include "klavonex/menu/keyboard_focus.h"
 #include "klavonex/menu/menu_script.h"
 
 namespace klavonex {

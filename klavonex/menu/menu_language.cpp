@@ -58,7 +58,7 @@ constexpr MenuCondition MENU_CONDITIONS[] = {
     {"FULL", "errorfull", BankFull},
     {"SAVED", "unsaved", BankSaved},
 };
-static_assert(std::size(MENU_CONDITIONS) <= 16, "one bit each in a 16-bit field");
+static_assert(std::size(MENU_CONDITIONS) == CONDITION_COUNT, "one bit each in a 16-bit field");
 
 }  // namespace
 
@@ -165,6 +165,22 @@ FieldCodeAt ReadFieldCode(std::string_view text, std::size_t at) {
 
 std::span<const MenuCondition> MenuConditions() {
   return MENU_CONDITIONS;
+}
+
+bool ConditionMet(const Editor& editor, std::uint16_t bit) {
+  for (std::size_t i = 0; i < std::size(MENU_CONDITIONS); ++i) {
+    if (bit == 1u << i) return MENU_CONDITIONS[i].met == nullptr || MENU_CONDITIONS[i].met(editor);
+  }
+  return true;
+}
+
+std::string_view ConditionBox(const Directive& ifLine) {
+  for (const MenuCondition& condition : MENU_CONDITIONS) {
+    if (!SameWord(condition.word, ifLine.Argument(0))) continue;
+    const std::string_view named = ifLine.Argument(1);
+    return named.empty() ? condition.box : named;
+  }
+  return {};
 }
 
 std::uint16_t ConditionBit(std::string_view word) {

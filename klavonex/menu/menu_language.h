@@ -142,8 +142,9 @@ struct FieldCodeAt {
 FieldCodeAt ReadFieldCode(std::string_view text, std::size_t at);
 
 // The conditions of IF lines. An entry after IF word performs its action
-// only when the condition is met; otherwise its box opens instead. A
-// condition whose test is null is not held back yet.
+// only when the condition is met; otherwise a box opens instead: the one
+// named after the word on the IF line (IF SAVED unsavedload), else the
+// condition's own. A condition whose test is null is not held back yet.
 struct MenuCondition {
   std::string_view word;  // matched without regard to letter case
   std::string_view box;   // opened when the condition is not met
@@ -153,5 +154,11 @@ std::span<const MenuCondition> MenuConditions();
 // The bit of a condition in EntryZone::conditions; 0 for a word that is none.
 std::uint16_t ConditionBit(std::string_view word);
 constexpr std::uint16_t CONDITION_FULL_BIT = 1;  // IF FULL, the first row
+constexpr std::size_t CONDITION_COUNT = 2;       // rows of MenuConditions()
+// Whether the condition of `bit` holds for the editor now.
+bool ConditionMet(const Editor& editor, std::uint16_t bit);
+// The box an IF line opens when its condition is not met; empty for a line
+// without a condition.
+std::string_view ConditionBox(const Directive& ifLine);
 
 }  // namespace klavonex

@@ -11,8 +11,8 @@
 #include "klavonex/menu/box_lines.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
-#include "klavonex/program/menu_location.h"
 #include "klavonex/menu/menu_script.h"
+#include "klavonex/program/menu_location.h"
 #include "platform/files.h"
 
 namespace klavonex {
@@ -238,7 +238,7 @@ class MenuChecker {
     }
     for (const MenuCondition& condition : MenuConditions()) {
       if (SameWord(condition.word, word)) {
-        CheckBoxName(d, condition.box, {"IF ", condition.word, " opens"});
+        CheckBoxName(d, ConditionBox(d), {"IF ", condition.word, " opens"});
       }
     }
   }
@@ -349,11 +349,7 @@ class MenuChecker {
       for (std::uint32_t n = box.defLine + 1u; n <= box.lastLine; ++n) {
         const Directive d = script_.DirectiveAt(n);
         if (d.kind == DirectiveKind::HELP) reach(d.Argument(0));
-        if (d.kind == DirectiveKind::IF) {
-          for (const MenuCondition& condition : MenuConditions()) {
-            if (SameWord(condition.word, d.Argument(0))) reach(condition.box);
-          }
-        }
+        if (d.kind == DirectiveKind::IF) reach(ConditionBox(d));
         if (d.kind != DirectiveKind::ACTION && d.kind != DirectiveKind::OUTSIDE &&
             d.kind != DirectiveKind::DOUBLE) {
           continue;

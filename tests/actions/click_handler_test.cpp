@@ -190,6 +190,37 @@ TEST_F(ClickTest, ConditionsOnOneEntryOpenTheBoxOfTheFirstUnmetInTableOrder) {
   }
 }
 
+// IF SAVED may name the box it opens. Such a box says what would be lost;
+// once the bank is saved from it, it closes with the save box, and the
+// entry then acts at once.
+TEST_F(ClickTest, ABoxOpenedByAnUnmetConditionClosesOnceItHolds) {
+  LoadMenu(
+      "BOX start\nSIZE 30 5\nIF SAVED ask\nENTRY 'Load'\nACTION OPEN done\n"
+      "BOX ask\nPOSITION 40 0\nENTRY 'Save'\nACTION OPEN saving\n"
+      "BOX saving\nPOSITION 40 10\nENTRY 'Write'\nACTION SAVEALL\n"
+      "BOX unsaved\nPOSITION 40 5\nTITLE 'Not saved'\n"
+      "BOX done\nPOSITION 40 15\nTITLE 'Done'\n");
+  ASSERT_EQ(chdir(dir.path().c_str()), 0);
+  BankReset(editor->bank);
+  for (std::uint16_t slot = 0; slot < BANK_SLOTS; ++slot) {
+    ASSERT_TRUE(FillPlaceholder(editor->bank, slot));
+  }
+  editor->bank.changed = true;
+  std::copy_n("KEPT.SFX    ", 12, editor->browser.fileNameField.begin());
+  ASSERT_TRUE(Push("start"));
+  Press(1, 1);
+  ASSERT_EQ(editor->stack.depth, 2);
+  EXPECT_EQ(BoxName(1), "ask");
+  Press(1, 41);
+  ASSERT_EQ(editor->stack.depth, 3);
+  Press(11, 41);  // Write: saved, so both boxes over start close
+  EXPECT_FALSE(editor->bank.changed);
+  ASSERT_EQ(editor->stack.depth, 1);
+  Press(1, 1);
+  ASSERT_EQ(editor->stack.depth, 2);
+  EXPECT_EQ(BoxName(1), "done");
+}
+
 // A menu without the box opens nothing: the click does nothing at all.
 TEST_F(ClickTest, IfSavedWithoutAnUnsavedBoxDoesNothing) {
   LoadMenu("BOX start\nSIZE 30 5\nIF SAVED\nENTRY 'Quit'\nACTION QUIT\n");
@@ -288,7 +319,8 @@ class FileBoxTest : public ClickTest {
               "ENTRY '{N2'\nACTION COPY 2\nENTRY '{N3'\nACTION COPY 3\n"
               "ENTRY 'Back'\nACTION BACK\nENTRY 'Row 9'\nACTION COPY 9\n" +
                   doubleLine + "OUTSIDE CLOSE\n");
-    ASSERT_EQ(LoadMenuScript(editor->script, dir.File("menu/KLAVONEX.MNU")), MenuLoadResult::LOADED);
+    ASSERT_EQ(LoadMenuScript(editor->script, dir.File("menu/KLAVONEX.MNU")),
+              MenuLoadResult::LOADED);
     ASSERT_EQ(chdir(dir.File("data").c_str()), 0);
     ASSERT_TRUE(Push("start"));
     Press(2, 1);

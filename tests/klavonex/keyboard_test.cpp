@@ -91,9 +91,14 @@ TEST_F(KeyboardTest, TheFirstMinuteWithKeysOnly) {
   Press(ESCAPE);  // closes the slot chooser
   ASSERT_TRUE(WaitFor("Bank: 3 Kb of 758 Kb"));
 
-  // Load a whole bank: from 'Slots 00-17' Down reaches 'Load bank'.
+  // Load a whole bank: from 'Slots 00-17' Down reaches 'Load bank', which
+  // asks first (slot 00 is in no bank file): Tab twice to 'Load anyway'.
   Press(ARROW_DOWN);
   ASSERT_TRUE(WaitForFocus(23, 37));
+  Press(ENTER);
+  ASSERT_TRUE(WaitFor("A bank loaded now replaces"));
+  Press(TAB);
+  Press(TAB);
   Press(ENTER);
   ASSERT_TRUE(WaitFor("Load a whole bank"));
   terminal.SendBytes("de");

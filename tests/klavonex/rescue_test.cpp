@@ -141,8 +141,16 @@ class EditorRun {
     for (int i = 0; i < 3 && !terminal.ScreenContains(button); ++i) ClickOff({0, 79});
   }
 
-  ::testing::AssertionResult LoadWholeBank(const std::string& file) {
+  // LOADALL of `file`. Over unsaved changes Load bank asks first, and
+  // `overChanges` answers Load anyway.
+  ::testing::AssertionResult LoadWholeBank(const std::string& file, bool overChanges = false) {
     if (auto clicked = Click(kLoadBankButton); !clicked) return clicked;
+    if (overChanges) {
+      if (!terminal.WaitForText("A bank loaded now replaces")) {
+        return ::testing::AssertionFailure() << "no question:\n" << terminal.ScreenText();
+      }
+      if (auto clicked = ClickText(" Load anyway "); !clicked) return clicked;
+    }
     if (!terminal.WaitForText("Load a whole bank")) {
       return ::testing::AssertionFailure() << terminal.ScreenText();
     }
@@ -158,6 +166,10 @@ class EditorRun {
   // SAVEALL under a typed name (letters and digits, without .SFX).
   ::testing::AssertionResult SaveAs(const std::string& name) {
     if (auto clicked = Click(kSaveBankButton); !clicked) return clicked;
+    return SaveInTheOpenBox(name);
+  }
+  // The same in a save box already open.
+  ::testing::AssertionResult SaveInTheOpenBox(const std::string& name) {
     if (!terminal.WaitForText("Save the bank")) {
       return ::testing::AssertionFailure() << terminal.ScreenText();
     }
@@ -322,7 +334,11 @@ TEST_P(NothingUnsaved, LeavesNoRescueFile) {
     case History::LOADALL_AFTER_LOAD:
       ASSERT_TRUE(run.LoadIntoSlot(0, "KICK.RAW", true));
       run.BackToStart();
-      ASSERT_TRUE(run.LoadWholeBank("SOURCE.SFX"));
+      ASSERT_TRUE(run.LoadWholeBank("SOURCE.SFX", true));
+      // The question was answered by the load: it is gone with the file box.
+      EXPECT_TRUE(run.terminal.WaitUntil([&] {
+        return !run.terminal.ScreenContains("Unsaved changes");
+      })) << run.terminal.ScreenText();
       break;
     case History::SAVEALL_AFTER_LOAD:
       ASSERT_TRUE(run.LoadWholeBank("SOURCE.SFX"));
@@ -425,6 +441,49 @@ TEST_F(RescueTest, QuitAsksFirstWhileTheBankHasUnsavedChanges) {
   ASSERT_TRUE(run.ClickText(" Quit without saving "));
   int status = -1;
   ASSERT_TRUE(run.terminal.WaitForExit(status));
+  EXPECT_EQ(status, 0);
+  EXPECT_TRUE(RescueFiles(dir.path()).empty());
+}
+
+// Unsaved work survives a key pressed twice: the question's first button is
+// Cancel, and Enter again on the focused Quit only asks again. Once the bank
+// is saved from the question, it closes with the save box, and Quit quits
+// without asking again. Load bank asks the same before it replaces the slots.
+TEST_F(RescueTest, TheQuestionKeepsWorkOnARepeatedKeyAndEndsWithTheSave) {
+  std::string source(2048, '\0');
+  for (std::uint32_t i = 0; i < 69; ++i) {
+    for (int b = 0; b < 4; ++b) {
+      source[4 * i + b] = static_cast<char>((i * 400) >> (8 * b));
+      source[1024 + 4 * i + b] = static_cast<char>((i * 400 + 400) >> (8 * b));
+    }
+  }
+  dir.Write("SOURCE.SFX", source + Noise(69 * 400, 9));
+  EditorRun run;
+  ASSERT_TRUE(run.Start(Options(Ending::SIGTERM_SENT)));
+  ASSERT_TRUE(run.LoadWholeBank("SOURCE.SFX"));
+  ASSERT_TRUE(run.LoadIntoSlot(0, "KICK.RAW", true));
+  run.BackToStart();
+
+  ASSERT_TRUE(run.Click(kLoadBankButton));
+  ASSERT_TRUE(run.terminal.WaitForText("A bank loaded now replaces")) << run.terminal.ScreenText();
+  EXPECT_FALSE(run.terminal.ScreenContains("Load a whole bank"));
+  ASSERT_TRUE(run.ClickText(" Cancel "));
+  ASSERT_TRUE(run.terminal.WaitUntil([&] { return !run.terminal.ScreenContains("Unsaved"); }));
+
+  ASSERT_TRUE(run.Click(kQuitButton));
+  ASSERT_TRUE(run.terminal.WaitForText("Quit now and they are lost")) << run.terminal.ScreenText();
+  run.terminal.SendBytes("\r\r");
+  int status = -1;
+  EXPECT_FALSE(run.terminal.WaitForExit(status, 300)) << "the editor quit";
+  ASSERT_TRUE(run.terminal.WaitForText("Quit now and they are lost")) << run.terminal.ScreenText();
+
+  ASSERT_TRUE(run.ClickText(" Save bank "));
+  ASSERT_TRUE(run.SaveInTheOpenBox("KEPT"));
+  EXPECT_FALSE(dir.Read("KEPT.SFX").empty());
+  ASSERT_TRUE(run.terminal.WaitUntil([&] { return !run.terminal.ScreenContains("Unsaved"); }))
+      << run.terminal.ScreenText();
+  ASSERT_TRUE(run.Click(kQuitButton));
+  ASSERT_TRUE(run.terminal.WaitForExit(status)) << run.terminal.ScreenText();
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(RescueFiles(dir.path()).empty());
 }

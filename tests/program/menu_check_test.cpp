@@ -39,60 +39,100 @@ struct CheckCase {
 
 TEST(CheckMenu, FindsEachProblemOnItsLine) {
   const CheckCase cases[] = {
-      {"clean", "BOX start\nTITLE 'x'\nENTRY 'Go'\nACTION OPEN b\nHELP h\nBOX b\nTITLE 'b'\n"
-                "BOX h\nAUTOCLOSE\nTITLE 'h'\n" + MESSAGES, {}},
-      {"no start box", "BOX other\nTITLE 'x'\n", {{1, CheckKind::NO_START_BOX}, {1, CheckKind::UNREACHABLE_BOX}}},
+      {"clean",
+       "BOX start\nTITLE 'x'\nENTRY 'Go'\nACTION OPEN b\nHELP h\nBOX b\nTITLE 'b'\n"
+       "BOX h\nAUTOCLOSE\nTITLE 'h'\n" +
+           MESSAGES,
+       {}},
+      {"no start box",
+       "BOX other\nTITLE 'x'\n",
+       {{1, CheckKind::NO_START_BOX}, {1, CheckKind::UNREACHABLE_BOX}}},
       {"too few lines", "BOX start\n", {{1, CheckKind::TOO_FEW_LINES}}},
       {"line numbers count comments, blank lines and CR LF",
        "; menu\r\n\r\nBOX start\r\n   ; note\r\nTITLE 'x'\r\n\r\nFRAME\r\n",
        {{7, CheckKind::UNKNOWN_KEYWORD}}},
       {"box without rows", "BOX start\nPOSITION 1 1\nSIZE 10 5\n", {{1, CheckKind::EMPTY_BOX}}},
       {"box without width", "BOX start\nLINE\nBLANK\n", {{1, CheckKind::EMPTY_BOX}}},
-      {"box too big", "BOX start\nTITLE '" + std::string(79, 'w') + "'\n", {{1, CheckKind::BOX_TOO_BIG}}},
+      {"box too big",
+       "BOX start\nTITLE '" + std::string(79, 'w') + "'\n",
+       {{1, CheckKind::BOX_TOO_BIG}}},
       {"title without text", "BOX start\nTITLE 'x'\nTITLE\n", {{3, CheckKind::MALFORMED_LINE}}},
-      {"unquoted text", "BOX start\nTITLE 'x'\nTEXT CENTER word\n", {{3, CheckKind::MALFORMED_LINE}}},
-      {"POSITION with one number", "BOX start\nPOSITION 3\nTITLE 'x'\n", {{2, CheckKind::MALFORMED_LINE}}},
-      {"quote never closed", "BOX start\nTITLE 'x'\nTEXT 'a' 'b\n", {{3, CheckKind::UNCLOSED_QUOTE}}},
+      {"unquoted text",
+       "BOX start\nTITLE 'x'\nTEXT CENTER word\n",
+       {{3, CheckKind::MALFORMED_LINE}}},
+      {"POSITION with one number",
+       "BOX start\nPOSITION 3\nTITLE 'x'\n",
+       {{2, CheckKind::MALFORMED_LINE}}},
+      {"quote never closed",
+       "BOX start\nTITLE 'x'\nTEXT 'a' 'b\n",
+       {{3, CheckKind::UNCLOSED_QUOTE}}},
       {"line of an unclosed quote ends the box",
        "BOX start\nTITLE 'x'\n'oops\nTEXT 'y'\n",
        {{3, CheckKind::UNCLOSED_QUOTE}, {4, CheckKind::OUTSIDE_ANY_BOX}}},
-      {"OPEN of a box that does not exist", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION OPEN nothere 3\n",
-       {{4, CheckKind::UNKNOWN_BOX}}},
-      {"HELP of a box that does not exist", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nHELP nohelp\n",
-       {{5, CheckKind::UNKNOWN_BOX}}},
-      {"message boxes of a verb", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION SAVEALL\n",
-       {{4, CheckKind::UNKNOWN_BOX}, {4, CheckKind::UNKNOWN_BOX}}},
-      {"message box of a condition", "BOX start\nTITLE 'x'\nIF FULL\nENTRY 'a'\nACTION QUIT\n",
-       {{3, CheckKind::UNKNOWN_BOX}}},
-      {"the next condition is known", "BOX start\nTITLE 'x'\nIF SAVED\nENTRY 'a'\nACTION QUIT\n" + MESSAGES,
+      {"IF SAVED names the box it opens",
+       "BOX start\nTITLE 'x'\nIF SAVED ask\nENTRY 'a'\n"
+       "ACTION QUIT\nBOX ask\nTITLE 'q'\n" +
+           MESSAGES,
        {}},
-      {"unknown condition", "BOX start\nTITLE 'x'\nIF EMPTY\nENTRY 'a'\nACTION QUIT\n",
+      {"IF SAVED names a box that does not exist",
+       "BOX start\nTITLE 'x'\nIF SAVED nothere\nENTRY 'a'\nACTION QUIT\n" + MESSAGES,
+       {{3, CheckKind::UNKNOWN_BOX}}},
+      {"OPEN of a box that does not exist",
+       "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION OPEN nothere 3\n",
+       {{4, CheckKind::UNKNOWN_BOX}}},
+      {"HELP of a box that does not exist",
+       "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nHELP nohelp\n",
+       {{5, CheckKind::UNKNOWN_BOX}}},
+      {"message boxes of a verb",
+       "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION SAVEALL\n",
+       {{4, CheckKind::UNKNOWN_BOX}, {4, CheckKind::UNKNOWN_BOX}}},
+      {"message box of a condition",
+       "BOX start\nTITLE 'x'\nIF FULL\nENTRY 'a'\nACTION QUIT\n",
+       {{3, CheckKind::UNKNOWN_BOX}}},
+      {"the next condition is known",
+       "BOX start\nTITLE 'x'\nIF SAVED\nENTRY 'a'\nACTION QUIT\n" + MESSAGES,
+       {}},
+      {"unknown condition",
+       "BOX start\nTITLE 'x'\nIF EMPTY\nENTRY 'a'\nACTION QUIT\n",
        {{3, CheckKind::UNKNOWN_CONDITION}}},
-      {"unknown verb", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION FLY\nOUTSIDE SWIM\n",
+      {"unknown verb",
+       "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION FLY\nOUTSIDE SWIM\n",
        {{4, CheckKind::UNKNOWN_VERB}, {5, CheckKind::UNKNOWN_VERB}}},
-      {"verb without its number", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION DOWN\n",
+      {"verb without its number",
+       "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION DOWN\n",
        {{4, CheckKind::MISSING_ARGUMENT}}},
-      {"ACTION after a TEXT", "BOX start\nTITLE 'x'\nTEXT 'a'\nACTION QUIT\n",
+      {"ACTION after a TEXT",
+       "BOX start\nTITLE 'x'\nTEXT 'a'\nACTION QUIT\n",
        {{4, CheckKind::BELONGS_TO_NOTHING}}},
-      {"second ACTION of an entry", "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nACTION CLOSE\n",
+      {"second ACTION of an entry",
+       "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nACTION CLOSE\n",
        {{5, CheckKind::NEVER_PERFORMED}}},
       {"HELP after ACTION lines, and after nothing",
        "BOX start\nTITLE 'x'\nENTRY 'a'\nACTION QUIT\nACTION CLOSE\nHELP start\nHELP start\n",
        {{5, CheckKind::NEVER_PERFORMED}, {7, CheckKind::BELONGS_TO_NOTHING}}},
-      {"lines before the first box", "OUTSIDE QUIT\nTITLE 'x'\nBOX start\nTITLE 'x'\n",
+      {"lines before the first box",
+       "OUTSIDE QUIT\nTITLE 'x'\nBOX start\nTITLE 'x'\n",
        {{1, CheckKind::BELONGS_TO_NOTHING}, {2, CheckKind::OUTSIDE_ANY_BOX}}},
-      {"COPY on a DOUBLE line", "BOX start\nTITLE 'x'\nDOUBLE COPY 1\n", {{3, CheckKind::NEVER_PERFORMED}}},
+      {"COPY on a DOUBLE line",
+       "BOX start\nTITLE 'x'\nDOUBLE COPY 1\n",
+       {{3, CheckKind::NEVER_PERFORMED}}},
       {"unreachable and duplicate boxes",
        "BOX start\nTITLE 'x'\nBOX lost\nTITLE 'l'\nBOX START\nTITLE 'again'\n",
        {{3, CheckKind::UNREACHABLE_BOX}, {5, CheckKind::DUPLICATE_BOX}}},
       {"unknown keyword", "BOX start\nTITLE 'x'\nCOLOUR red\n", {{3, CheckKind::UNKNOWN_KEYWORD}}},
-      {"field codes", "BOX start\nTITLE 'x{Qy'\nTEXT '{R1'\nTEXT 'a{T{P'\n",
+      {"field codes",
+       "BOX start\nTITLE 'x{Qy'\nTEXT '{R1'\nTEXT 'a{T{P'\n",
        {{2, CheckKind::UNKNOWN_FIELD_CODE}, {3, CheckKind::UNKNOWN_FIELD_CODE}}},
-      {"AT outside the box", "BOX start\nSIZE 20 5\nTITLE 'x'\nTEXT AT 18 0 'ab'\nTEXT AT 2 3 'c'\n"
-                             "TEXT AT 0 2 'in'\nTEXT AT 1 'on the title row'\n",
+      {"AT outside the box",
+       "BOX start\nSIZE 20 5\nTITLE 'x'\nTEXT AT 18 0 'ab'\nTEXT AT 2 3 'c'\n"
+       "TEXT AT 0 2 'in'\nTEXT AT 1 'on the title row'\n",
        {{4, CheckKind::AT_OUTSIDE_BOX}, {5, CheckKind::AT_OUTSIDE_BOX}}},
-      {"AT before any row", "BOX start\nTEXT AT 1 'x'\nTITLE 'wide'\n", {{2, CheckKind::AT_OUTSIDE_BOX}}},
-      {"BOX without a name", "BOX start\nTITLE 'x'\nBOX\nTITLE 'y'\n", {{3, CheckKind::UNNAMED_BOX}}},
+      {"AT before any row",
+       "BOX start\nTEXT AT 1 'x'\nTITLE 'wide'\n",
+       {{2, CheckKind::AT_OUTSIDE_BOX}}},
+      {"BOX without a name",
+       "BOX start\nTITLE 'x'\nBOX\nTITLE 'y'\n",
+       {{3, CheckKind::UNNAMED_BOX}}},
   };
   for (const CheckCase& c : cases) EXPECT_EQ(Check(c.menu), c.expected) << c.what;
 }
@@ -100,13 +140,13 @@ TEST(CheckMenu, FindsEachProblemOnItsLine) {
 TEST(CheckMenu, CountsEntriesLinesAndBoxesAgainstTheEditorsLimits) {
   std::string entries = "BOX start\nSIZE 80 25\nTITLE 'x'\n";
   for (int i = 0; i < 51; ++i) entries += "ENTRY AT " + std::to_string(i) + " 1 'e'\nACTION QUIT\n";
-  EXPECT_EQ(Check(entries), (std::vector<std::pair<std::uint32_t, CheckKind>>{
-                                {104, CheckKind::TOO_MANY_ENTRIES}}));
+  EXPECT_EQ(Check(entries),
+            (std::vector<std::pair<std::uint32_t, CheckKind>>{{104, CheckKind::TOO_MANY_ENTRIES}}));
 
   std::string lines = "BOX start\n";
   for (int i = 1; i < 2000; ++i) lines += "; comment\nTEXT 'x'\n";
-  EXPECT_EQ(Check(lines), (std::vector<std::pair<std::uint32_t, CheckKind>>{
-                              {3999, CheckKind::TOO_MANY_LINES}}));
+  EXPECT_EQ(Check(lines),
+            (std::vector<std::pair<std::uint32_t, CheckKind>>{{3999, CheckKind::TOO_MANY_LINES}}));
 
   const std::string cut = "BOX start\nTITLE '" + std::string(130, 'x') + "'\n";
   const auto found = Check(cut);
@@ -121,8 +161,9 @@ TEST(CheckMenu, CountsEntriesLinesAndBoxesAgainstTheEditorsLimits) {
   for (const auto& d : Check(boxes)) {
     if (d.second == CheckKind::TOO_MANY_BOXES) tooMany.push_back(d);
   }
-  EXPECT_EQ(tooMany, (std::vector<std::pair<std::uint32_t, CheckKind>>{
-                         {3 + 255 * 4, CheckKind::TOO_MANY_BOXES}}));
+  EXPECT_EQ(
+      tooMany,
+      (std::vector<std::pair<std::uint32_t, CheckKind>>{{3 + 255 * 4, CheckKind::TOO_MANY_BOXES}}));
 }
 
 class RunMenuCheckTest : public ::testing::Test {
@@ -154,8 +195,7 @@ TEST_F(RunMenuCheckTest, PrintsCompilerStyleLinesAndASummary) {
   const std::string file = dir.File("M.MNU");
   EXPECT_EQ(Run(file), 1);
   EXPECT_EQ(output, file + ":3: warning: unknown field code '{Q': the text measures 0 wide\n" +
-                        file + ":5: error: unknown verb 'FLY'\n" + file +
-                        ": 1 error, 1 warning\n");
+                        file + ":5: error: unknown verb 'FLY'\n" + file + ": 1 error, 1 warning\n");
   EXPECT_EQ(errors, "");
 
   dir.Write("W.MNU", "BOX start\nTITLE 'x'\nLOOK here\n");

@@ -239,6 +239,11 @@ const ScreenCase CASES[] = {
      [](ProductScreens& t) {
        t.OpenSlot(0), t.Press("KICK.RAW"), t.Press(" Load "), t.PressOutside(), t.Press(" Quit ");
      }},
+    {"unsavedload",
+     [](ProductScreens& t) {
+       t.OpenSlot(0), t.Press("KICK.RAW"), t.Press(" Load "), t.PressOutside(),
+           t.Press("Load bank");
+     }},
     {"helpslots", [](ProductScreens& t) { t.Help("Slots 36-53"); }},
     {"helploadbank", [](ProductScreens& t) { t.Help("Load bank"); }},
     {"helpsavebank", [](ProductScreens& t) { t.Help("Save bank"); }},
