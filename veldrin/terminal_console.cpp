@@ -93,7 +93,7 @@ struct TerminalConsole::State {
     switch (guard.ReadInput(timeoutMs, bytes, error)) {
       case platform::InputWait::BYTES:
         // Ctrl-C counts the moment it is typed, not when its turn comes.
-        if (bytes.find(static_cast<char>(KEY_CTRL_C)) != std::string::npos) {
+        if (bytes.find(static_cast<char>(platform::CODE_CTRL_C)) != std::string::npos) {
           Stop(ConsoleState::BREAK, 0);
           return Wait::STOPPED;
         }
@@ -163,7 +163,6 @@ struct TerminalConsole::State {
     row = toRow;
     column = toColumn;
   }
-
 };
 
 TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {}

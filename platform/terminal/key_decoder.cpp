@@ -35,32 +35,31 @@ enum NamedKey : std::uint8_t {
   NO_KEY,
 };
 constexpr std::array<std::array<std::uint8_t, 4>, NO_KEY> SCAN_CODES = {{
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {77, 77, 116, 157},    // Right
-    {75, 75, 115, 155},    // Left
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {73, 73, 132, 153},    // Page Up
-    {81, 81, 118, 161},    // Page Down
-    {76, 76, 143, 76},     // keypad 5
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
+    {SCAN_UP, 72, 141, 152},         // Up
+    {SCAN_DOWN, 80, 145, 160},       // Down
+    {SCAN_RIGHT, 77, 116, 157},      // Right
+    {SCAN_LEFT, 75, 115, 155},       // Left
+    {SCAN_HOME, 71, 119, 151},       // Home
+    {SCAN_END, 79, 117, 159},        // End
+    {SCAN_INSERT, 82, 146, 162},     // Insert
+    {SCAN_DELETE, 83, 147, 163},     // Delete
+    {SCAN_PAGE_UP, 73, 132, 153},    // Page Up
+    {SCAN_PAGE_DOWN, 81, 118, 161},  // Page Down
+    {SCAN_CENTER, 76, 143, 76},      // keypad 5
+    {SCAN_F1, 84, 94, 104},          // F1
+    {SCAN_F2, 85, 95, 105},          // F2
+    {SCAN_F3, 86, 96, 106},          // F3
+    {SCAN_F4, 87, 97, 107},          // F4
+    {SCAN_F5, 88, 98, 108},          // F5
+    {SCAN_F6, 89, 99, 109},          // F6
+    {SCAN_F7, 90, 100, 110},         // F7
+    {SCAN_F8, 91, 101, 111},         // F8
+    {SCAN_F9, 92, 102, 112},         // F9
+    {SCAN_F10, 93, 103, 113},        // F10
+    {SCAN_F11, 135, 137, 139},       // F11
+    {SCAN_F12, 136, 138, 140},       // F12
 }};
 
-constexpr std::uint8_t SHIFT_TAB_SCAN = 15;
 // Past this many bytes an unfinished sequence is garbage, not a key.
 constexpr std::size_t LONGEST_SEQUENCE = 32;
 // The keypad in application mode: ESC O j .. ESC O y.
@@ -370,7 +369,7 @@ bool KeyDecoder::DecodeCsi(bool resolve) {
     int code = numbers[0] - 32;
     PushMouse(code, (code & 3) != 3, numbers[2] - 1, numbers[1] - 1);
   } else if (final == 'Z') {
-    keys_.push_back(KeyPress{0, SHIFT_TAB_SCAN, SHIFT_TAB_SCAN});
+    keys_.push_back(KeyPress{0, SCAN_SHIFT_TAB, SCAN_SHIFT_TAB});
   } else if (final == '~') {
     NamedKey key = KeyOfTilde(numbers[0]);
     if (key != NO_KEY) keys_.push_back(NamedKeyPress(key, modifier));

@@ -1,11 +1,10 @@
 // The one reader of what a terminal sends: keys, mouse reports and cursor
 // position reports, decoded from raw bytes for both interactive programs.
 //
-// Keys come out the PC way: a character as its code page byte, a control
-// key as its control code, and a key without a character as 0 with its PC
-// scan code. Every complete escape sequence is read whole: CSI with
-// parameters and modifiers, SS3 (keypad keys in application mode), Alt
-// with a key, mouse reports (X10 and SGR) and bracketed-paste markers.
+// Keys come out the PC way (keys.h). Every complete escape sequence is
+// read whole: CSI with parameters and modifiers, SS3 (keypad keys in
+// application mode), Alt with a key, mouse reports (X10 and SGR) and
+// bracketed-paste markers.
 // A sequence that means no key is dropped, so its bytes never turn into
 // typed characters.
 #pragma once
@@ -16,32 +15,9 @@
 #include <string_view>
 
 #include "platform/terminal/code_page.h"
+#include "platform/terminal/keys.h"
 
 namespace platform {
-
-struct KeyPress {
-  // The character (code page byte) or control code; 0 for a key without a
-  // character.
-  std::uint8_t code = 0;
-  // For code 0: the PC scan code with the modifiers folded in as the PC
-  // keyboard does (Ctrl-Left 115, Alt-Q 16).
-  std::uint8_t scan = 0;
-  // For code 0: the scan code of the same key without modifiers, or 0 when
-  // there is none (Alt with a letter).
-  std::uint8_t plainScan = 0;
-
-  bool extended() const { return code == 0; }
-  bool operator==(const KeyPress& other) const {
-    return code == other.code && scan == other.scan;
-  }
-};
-
-constexpr std::uint8_t CODE_CTRL_C = 3;
-constexpr std::uint8_t CODE_BACKSPACE = 8;
-constexpr std::uint8_t CODE_ENTER = 13;
-constexpr std::uint8_t CODE_CTRL_L = 12;
-constexpr std::uint8_t CODE_ESCAPE = 27;
-constexpr std::uint8_t CODE_DELETE_CHAR = 127;  // what most terminals send for Backspace
 
 struct MouseReport {
   enum Button : std::uint8_t {
