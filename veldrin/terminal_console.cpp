@@ -141,13 +141,11 @@ struct TerminalConsole::State {
   }
 
   // Asks the terminal where the cursor is. Keys typed meanwhile stay queued.
-  // Without an answer the tracked position is given.
+  // Without an answer the tracked position is given, and an answer that
+  // comes later is read as the key it also spells.
   void QueryPosition(int& atRow, int& atColumn) {
-    int staleRow = 0;
-    int staleColumn = 0;
-    while (decoder.NextPositionReport(staleRow, staleColumn)) {
-    }
     if (Usable()) {
+      decoder.AwaitPositionReport(true);
       outgoing += "\x1b[6n";
       Flush();
       const auto deadline = Clock::now() + std::chrono::milliseconds(REPORT_WAIT_MS);
@@ -161,6 +159,7 @@ struct TerminalConsole::State {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || WaitForInput(static_cast<int>(left)) != Wait::INPUT) break;
       }
+      decoder.AwaitPositionReport(false);
     }
     atRow = row;
     atColumn = column;

@@ -297,10 +297,6 @@ void TakeDecoded(TerminalConsole::State& s) {
   while (s.decoder.NextKey(key)) TakeKey(s, key);
   platform::MouseReport report;
   while (s.decoder.NextMouse(report)) TakeMouseReport(s, report);
-  int row = 0;
-  int column = 0;
-  while (s.decoder.NextPositionReport(row, column)) {
-  }
 }
 
 void TakeResize(TerminalConsole::State& s) {

@@ -362,8 +362,9 @@ bool KeyDecoder::DecodeCsi(bool resolve) {
   if (!body.empty() && (body[0] < '0' || body[0] > ';')) return true;  // private: dropped
 
   const int modifier = numbers.size() > 1 ? numbers[1] : 1;
-  if (final == 'R' && numbers.size() == 2) {
+  if (final == 'R' && numbers.size() == 2 && reportAwaited_) {
     reports_.emplace_back(numbers[0], numbers[1]);
+    reportAwaited_ = false;
   } else if (final == 'M' && numbers.size() == 3) {
     // urxvt's mouse report: ESC [ button+32 ; column ; row M.
     int code = numbers[0] - 32;

@@ -45,6 +45,12 @@ class KeyDecoder {
   void Resolve();
   // True while the bytes so far end in an unfinished sequence.
   bool waiting() const { return !pending_.empty(); }
+  // Whether a cursor position report (ESC [ row ; column R) is awaited: the
+  // program has asked where the cursor is (ESC [ 6 n). The first one that
+  // comes while awaited is the answer, for NextPositionReport, and ends the
+  // wait; at any other time the same bytes are the key they also spell, F3
+  // with modifiers (Shift-F3 is ESC [ 1 ; 2 R).
+  void AwaitPositionReport(bool awaited) { reportAwaited_ = awaited; }
 
   bool NextKey(KeyPress& key);
   bool NextMouse(MouseReport& report);
@@ -62,6 +68,7 @@ class KeyDecoder {
 
   CodePage page_;
   std::string pending_;
+  bool reportAwaited_ = false;
   std::deque<KeyPress> keys_;
   std::deque<MouseReport> mouse_;
   std::deque<std::pair<int, int>> reports_;
