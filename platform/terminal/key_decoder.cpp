@@ -60,8 +60,6 @@ constexpr std::array<std::array<std::uint8_t, 4>, NO_KEY> SCAN_CODES = {{
     {SCAN_F12, 136, 138, 140},       // F12
 }};
 
-// Past this many bytes an unfinished sequence is garbage, not a key.
-constexpr std::size_t LONGEST_SEQUENCE = 32;
 // The keypad in application mode: ESC O j .. ESC O y.
 constexpr std::string_view KEYPAD_CHARACTERS = "*+,-./0123456789";
 
@@ -204,6 +202,7 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 void KeyDecoder::Resolve() {
   Decode(true);
+  skipping_ = Skip::NONE;  // what comes after a pause is new input
 }
 
 bool KeyDecoder::NextKey(KeyPress& key) {
@@ -231,7 +230,9 @@ bool KeyDecoder::NextPositionReport(int& row, int& column) {
 void KeyDecoder::Decode(bool resolve) {
   while (!pending_.empty()) {
     auto lead = static_cast<std::uint8_t>(pending_[0]);
-    if (lead == CODE_ESCAPE) {
+    if (skipping_ != Skip::NONE) {
+      SkipRest();
+    } else if (lead == CODE_ESCAPE) {
       if (!DecodeEscape(resolve)) return;
     } else if (lead < 0x80) {
       keys_.push_back(KeyPress{lead, 0, 0});
@@ -240,6 +241,33 @@ void KeyDecoder::Decode(bool resolve) {
       return;
     }
   }
+}
+
+void KeyDecoder::DropUnfinished(std::size_t length, bool resolve) {
+  if (!resolve) {
+    skipping_ = IsIntermediate(pending_[length - 1]) ? Skip::INTERMEDIATES : Skip::PARAMETERS;
+  }
+  pending_.erase(0, length);
+}
+
+void KeyDecoder::SkipRest() {
+  std::size_t i = 0;
+  while (i < pending_.size()) {
+    const char c = pending_[i];
+    if (IsParameter(c) && skipping_ == Skip::PARAMETERS) {
+      ++i;
+    } else if (IsIntermediate(c)) {
+      skipping_ = Skip::INTERMEDIATES;
+      ++i;
+    } else {
+      // The final byte ends it; any other byte is no part of it and is read
+      // as usual.
+      if (IsFinal(c)) ++i;
+      skipping_ = Skip::NONE;
+      break;
+    }
+  }
+  pending_.erase(0, i);
 }
 
 bool KeyDecoder::DecodeEscape(bool resolve) {
@@ -275,19 +303,26 @@ bool KeyDecoder::DecodeEscape(bool resolve) {
 }
 
 bool KeyDecoder::DecodeSs3(bool resolve) {
-  // ESC O, an optional modifier number, one final byte.
+  // ESC O, an optional modifier number, one final byte; intermediate bytes
+  // make a sequence that means no key.
   std::size_t i = 2;
   while (i < pending_.size() && IsParameter(pending_[i])) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < pending_.size() && IsIntermediate(pending_[i])) ++i;
   if (i >= pending_.size()) {
     if (!resolve && i <= LONGEST_SEQUENCE) return false;
     // Nothing followed: ESC O was Alt-O, typed.
     if (i == 2) keys_.push_back(KeyPress{0, AltScanCode('o'), 0});
-    pending_.erase(0, i);
+    DropUnfinished(i, resolve);
     return true;
   }
   const char final = pending_[i];
   if (!IsFinal(final)) {  // broken off: the prefix is dropped
     pending_.erase(0, i);
+    return true;
+  }
+  if (i > LONGEST_SEQUENCE || parametersEnd != i) {
+    pending_.erase(0, i + 1);
     return true;
   }
   const std::vector<int> numbers = Numbers(std::string_view(pending_).substr(2, i - 2));
@@ -340,12 +375,16 @@ bool KeyDecoder::DecodeCsi(bool resolve) {
   while (i < pending_.size() && IsIntermediate(pending_[i])) ++i;
   if (i >= pending_.size()) {
     if (!resolve && i <= LONGEST_SEQUENCE) return false;
-    pending_.erase(0, i);  // never finished: dropped whole
+    DropUnfinished(i, resolve);  // never finished: dropped whole
     return true;
   }
   const char final = pending_[i];
   if (!IsFinal(final)) {  // broken off by a byte that is no part of it
     pending_.erase(0, i);
+    return true;
+  }
+  if (i > LONGEST_SEQUENCE) {
+    pending_.erase(0, i + 1);
     return true;
   }
   const std::string body = pending_.substr(2, i - 2);

@@ -36,6 +36,10 @@ struct MouseReport {
 
 class KeyDecoder {
  public:
+  // A sequence with more bytes than this before its final byte is garbage,
+  // not a key: it is dropped whole, whether it arrives at once or in pieces.
+  static constexpr std::size_t LONGEST_SEQUENCE = 32;
+
   explicit KeyDecoder(CodePage page) : page_(page) {}
 
   void Feed(std::string_view bytes);
@@ -44,7 +48,7 @@ class KeyDecoder {
   // anything else unfinished is dropped.
   void Resolve();
   // True while the bytes so far end in an unfinished sequence.
-  bool waiting() const { return !pending_.empty(); }
+  bool waiting() const { return !pending_.empty() || skipping_ != Skip::NONE; }
   // Whether a cursor position report (ESC [ row ; column R) is awaited: the
   // program has asked where the cursor is (ESC [ 6 n). The first one that
   // comes while awaited is the answer, for NextPositionReport, and ends the
@@ -64,10 +68,21 @@ class KeyDecoder {
   bool DecodeSs3(bool resolve);
   bool DecodeCsi(bool resolve);
   bool DecodeUtf8(bool resolve);
+  // Drops the first `length` bytes, an unfinished sequence: at a pause, all
+  // there is of it; otherwise the start of one too long to be a key, whose
+  // rest is then dropped as it comes.
+  void DropUnfinished(std::size_t length, bool resolve);
+  // Drops what pending_ holds of a sequence whose start was too long.
+  void SkipRest();
   void PushMouse(int buttonCode, bool pressed, int row, int column);
 
   CodePage page_;
   std::string pending_;
+  // After the start of a sequence too long to be a key: the rest of it is
+  // dropped as it comes, up to and with its final byte. Its parameter bytes
+  // may still come until an intermediate byte has.
+  enum class Skip : std::uint8_t { NONE, PARAMETERS, INTERMEDIATES };
+  Skip skipping_ = Skip::NONE;
   bool reportAwaited_ = false;
   std::deque<KeyPress> keys_;
   std::deque<MouseReport> mouse_;

@@ -106,6 +106,14 @@ const DecodeCase DECODE_CASES[] = {
      {{'x', 0}}},
     {"Escape then a control key", "\x1b\r", {{27, 0}, {13, 0}}},
     {"mouse reports, X10 and SGR", "\x1b[M !!\x1b[M#!!\x1b[<2;80;25M\x1b[<2;80;25m", {}},
+    {"SS3 with intermediate bytes is dropped whole", "\x1bO A\x1bO1!Px", {{'x', 0}}},
+    // 40 parameter bytes: longer than any sequence a terminal sends.
+    {"a sequence too long to be a key is dropped whole",
+     "\x1b[" + std::string(40, '1') + ";5A\x1bO" + std::string(40, '5') + "Px",
+     {{'x', 0}}},
+    {"a parameter byte after an intermediate byte breaks off even a long sequence",
+     "\x1b[" + std::string(40, '1') + "/5x",
+     {{'5', 0}, {'x', 0}}},
 };
 
 std::vector<std::pair<int, int>> ReportsOf(KeyDecoder& decoder) {
