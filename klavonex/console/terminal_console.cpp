@@ -283,7 +283,7 @@ void TakeKey(TerminalConsole::State& s, const platform::KeyPress& key) {
     if (key.plainScan == 0) return;
     s.keyQueue.push_back(0);
     s.keyQueue.push_back(key.plainScan);
-  } else if (key.code == '\r' || key.code == '\n') {
+  } else if (key.code == platform::CODE_ENTER || key.code == platform::CODE_LINE_FEED) {
     s.keyQueue.push_back(platform::CODE_ENTER);
   } else if (key.code == platform::CODE_DELETE_CHAR) {
     s.keyQueue.push_back(platform::CODE_BACKSPACE);

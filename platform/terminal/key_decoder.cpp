@@ -330,7 +330,7 @@ bool KeyDecoder::DecodeSs3(bool resolve) {
   if (final == 'M') {
     keys_.push_back(KeyPress{CODE_ENTER, 0, 0});  // keypad Enter
   } else if (final == 'I') {
-    keys_.push_back(KeyPress{'\t', 0, 0});
+    keys_.push_back(KeyPress{CODE_TAB, 0, 0});
   } else if (final == 'X') {
     keys_.push_back(KeyPress{'=', 0, 0});
   } else if (final >= 'j' && final <= 'y') {

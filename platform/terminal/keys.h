@@ -30,6 +30,7 @@ constexpr std::uint8_t CODE_CTRL_D = 4;
 constexpr std::uint8_t CODE_CTRL_F = 6;
 constexpr std::uint8_t CODE_BACKSPACE = 8;
 constexpr std::uint8_t CODE_TAB = 9;
+constexpr std::uint8_t CODE_LINE_FEED = 10;  // what some terminals send for Enter
 constexpr std::uint8_t CODE_CTRL_L = 12;
 constexpr std::uint8_t CODE_ENTER = 13;
 constexpr std::uint8_t CODE_CTRL_S = 19;
