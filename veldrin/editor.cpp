@@ -2,6 +2,7 @@
 
 #include <array>
 
+#include "platform/terminal/keys.h"
 #include "veldrin/batch_files.h"
 
 namespace veldrin {
@@ -207,7 +208,9 @@ int RunModemSetup(ModemConfig& config, EditorState& editor, Console& console,
   while (true) {
     if (!ReadMenuKey(console, editor)) return ConsoleStopped(console);
     editor.menuKey = static_cast<std::uint8_t>(UpperLetter(editor.menuKey));
-    if (editor.menuKey == '\r' || editor.menuKey == 'Y' || editor.menuKey == 'N') break;
+    if (editor.menuKey == platform::CODE_ENTER || editor.menuKey == 'Y' || editor.menuKey == 'N') {
+      break;
+    }
   }
   if (editor.menuKey != 'Y') return EXIT_DONE;
 

@@ -14,26 +14,26 @@ LineEdit LineEditor::Apply(KeyPress key) {
   LineEdit edit;
   if (key.extended()) return edit;
   switch (key.code) {
-    case KEY_ENTER:
+    case platform::CODE_ENTER:
       edit.finished = true;
       return edit;
-    case KEY_BACKSPACE:
-    case KEY_DELETE_CHAR:
-    case KEY_CTRL_S:
+    case platform::CODE_BACKSPACE:
+    case platform::CODE_DELETE_CHAR:
+    case platform::CODE_CTRL_S:
       if (!typed_.empty()) {
         typed_.pop_back();
         edit.erased = 1;
       }
       return edit;
-    case KEY_ESCAPE:
-    case KEY_CTRL_A:
+    case platform::CODE_ESCAPE:
+    case platform::CODE_CTRL_A:
       edit.erased = typed_.size();
       typed_.clear();
       return edit;
-    case KEY_CTRL_D:
+    case platform::CODE_CTRL_D:
       if (typed_.size() < previous_.size()) return Append(previous_.substr(typed_.size(), 1));
       return edit;
-    case KEY_CTRL_F:
+    case platform::CODE_CTRL_F:
       if (typed_.size() < previous_.size()) return Append(previous_.substr(typed_.size()));
       return edit;
     default:

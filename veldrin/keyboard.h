@@ -1,5 +1,5 @@
 // The editing rules of a typed line, shared by the terminal and the scripted
-// console. Keys come from the terminal layer's decoder.
+// console. Keys come from the terminal layer (platform/terminal/keys.h).
 #pragma once
 
 #include <cstdint>
@@ -7,22 +7,11 @@
 #include <string_view>
 #include <utility>
 
-#include "platform/terminal/key_decoder.h"
+#include "platform/terminal/keys.h"
 
 namespace veldrin {
 
 using platform::KeyPress;
-
-constexpr std::uint8_t KEY_BACKSPACE = platform::CODE_BACKSPACE;
-constexpr std::uint8_t KEY_CTRL_C = platform::CODE_CTRL_C;
-constexpr std::uint8_t KEY_DELETE_CHAR = platform::CODE_DELETE_CHAR;
-constexpr std::uint8_t KEY_ENTER = platform::CODE_ENTER;
-constexpr std::uint8_t KEY_ESCAPE = platform::CODE_ESCAPE;
-
-constexpr std::uint8_t KEY_CTRL_A = 1;
-constexpr std::uint8_t KEY_CTRL_D = 4;
-constexpr std::uint8_t KEY_CTRL_F = 6;
-constexpr std::uint8_t KEY_CTRL_S = 19;
 
 // What one key did to a typed line, for the echo.
 struct LineEdit {

@@ -98,7 +98,7 @@ bool ScriptedConsole::NextCode(std::uint8_t& code) {
   }
   code = static_cast<std::uint8_t>(script_.front().value);
   script_.pop_front();
-  if (code == KEY_CTRL_C) {
+  if (code == platform::CODE_CTRL_C) {
     status_.state = ConsoleState::BREAK;
     return false;
   }

@@ -15,15 +15,13 @@
 
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/terminal_guard.h"
 #include "veldrin/keyboard.h"
 
 namespace veldrin {
 namespace {
 
-// How long the rest of an escape sequence may take before a lone Escape is
-// taken as the Escape key.
-constexpr int ESCAPE_WAIT_MS = 30;
 // How long the terminal may take to answer where the cursor is.
 constexpr int REPORT_WAIT_MS = 1000;
 constexpr std::size_t OUTPUT_CHUNK = 4096;
@@ -45,6 +43,8 @@ struct TerminalConsole::State {
   ConsoleStatus status;
   std::string outgoing;  // UTF-8 not yet written to the terminal
   platform::KeyDecoder decoder{CODE_PAGE};
+  // How long the rest of an escape sequence may take (ESCDELAY).
+  int escapeDelayMs = platform::EscapeDelayMs();
   int pendingScan = -1;      // the scan code the next ReadKey gives, or -1
   std::string previousLine;  // what Ctrl-D and Ctrl-F copy from
   // Where the cursor should be (1-based), used when the terminal does not
@@ -84,54 +84,68 @@ struct TerminalConsole::State {
     outgoing.clear();
   }
 
+  // One read of the terminal. Ctrl-C counts the moment it is typed, not
+  // when its turn comes: it is a break, as the break signals are.
+  platform::InputWait ReadTerminal(int timeoutMs, std::string& bytes, int& error) {
+    platform::InputWait got = guard.ReadInput(timeoutMs, bytes, error);
+    if (got == platform::InputWait::BYTES &&
+        bytes.find(static_cast<char>(platform::CODE_CTRL_C)) != std::string::npos) {
+      return platform::InputWait::BREAK;
+    }
+    return got;
+  }
+
+  // Stops the console when a read ended its input; false then.
+  bool TakeReadResult(platform::InputWait got, int error) {
+    switch (got) {
+      case platform::InputWait::BYTES:
+      case platform::InputWait::TIMEOUT:
+        return true;
+      case platform::InputWait::BREAK:
+        Stop(ConsoleState::BREAK, 0);
+        return false;
+      case platform::InputWait::HUNG_UP:
+        Stop(ConsoleState::FAILED, EIO);
+        return false;
+      case platform::InputWait::FAILED:
+        Stop(ConsoleState::FAILED, error);
+        return false;
+    }
+    return false;
+  }
+
   // Waits until bytes arrive (they go to the decoder), `timeoutMs` passes
   // (negative: no limit) or the console stops.
   Wait WaitForInput(int timeoutMs) {
     if (!Usable()) return Wait::STOPPED;
     std::string bytes;
     int error = 0;
-    switch (guard.ReadInput(timeoutMs, bytes, error)) {
-      case platform::InputWait::BYTES:
-        // Ctrl-C counts the moment it is typed, not when its turn comes.
-        if (bytes.find(static_cast<char>(KEY_CTRL_C)) != std::string::npos) {
-          Stop(ConsoleState::BREAK, 0);
-          return Wait::STOPPED;
-        }
-        decoder.Feed(bytes);
-        return Wait::INPUT;
-      case platform::InputWait::TIMEOUT:
-        return Wait::TIMEOUT;
-      case platform::InputWait::BREAK:
-        Stop(ConsoleState::BREAK, 0);
-        return Wait::STOPPED;
-      case platform::InputWait::HUNG_UP:
-        Stop(ConsoleState::FAILED, EIO);
-        return Wait::STOPPED;
-      case platform::InputWait::FAILED:
-        Stop(ConsoleState::FAILED, error);
-        return Wait::STOPPED;
-    }
-    return Wait::STOPPED;
+    const platform::InputWait got = ReadTerminal(timeoutMs, bytes, error);
+    if (!TakeReadResult(got, error)) return Wait::STOPPED;
+    if (got == platform::InputWait::TIMEOUT) return Wait::TIMEOUT;
+    decoder.Feed(bytes);
+    return Wait::INPUT;
   }
 
   bool NextKey(KeyPress& key) {
+    const platform::InputReader read = [this](int timeoutMs, std::string& bytes, int& error) {
+      return ReadTerminal(timeoutMs, bytes, error);
+    };
     while (Usable()) {
       if (decoder.NextKey(key)) return true;
       Flush();
-      bool partial = decoder.waiting();
-      if (WaitForInput(partial ? ESCAPE_WAIT_MS : -1) == Wait::TIMEOUT) decoder.Resolve();
+      int error = 0;
+      TakeReadResult(platform::ReadKeyInput(decoder, read, -1, escapeDelayMs, error), error);
     }
     return false;
   }
 
   // Asks the terminal where the cursor is. Keys typed meanwhile stay queued.
-  // Without an answer the tracked position is given.
+  // Without an answer the tracked position is given, and an answer that
+  // comes later is read as the key it also spells.
   void QueryPosition(int& atRow, int& atColumn) {
-    int staleRow = 0;
-    int staleColumn = 0;
-    while (decoder.NextPositionReport(staleRow, staleColumn)) {
-    }
     if (Usable()) {
+      decoder.AwaitPositionReport(true);
       outgoing += "\x1b[6n";
       Flush();
       const auto deadline = Clock::now() + std::chrono::milliseconds(REPORT_WAIT_MS);
@@ -145,6 +159,7 @@ struct TerminalConsole::State {
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
         if (left <= 0 || WaitForInput(static_cast<int>(left)) != Wait::INPUT) break;
       }
+      decoder.AwaitPositionReport(false);
     }
     atRow = row;
     atColumn = column;
@@ -163,7 +178,6 @@ struct TerminalConsole::State {
     row = toRow;
     column = toColumn;
   }
-
 };
 
 TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {}

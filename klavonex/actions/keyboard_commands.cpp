@@ -90,16 +90,16 @@ void Scroll(Editor& editor, std::uint8_t scan) {
   if (!TopIsFileBox(editor)) return;
   FileList& list = editor.browser.fileList;
   switch (scan) {
-    case SCAN_PAGE_UP:
+    case platform::SCAN_PAGE_UP:
       ScrollListUp(list, LIST_ROWS);
       break;
-    case SCAN_PAGE_DOWN:
+    case platform::SCAN_PAGE_DOWN:
       ScrollListDown(list, LIST_ROWS);
       break;
-    case SCAN_HOME:
+    case platform::SCAN_HOME:
       ScrollListToTop(list);
       break;
-    case SCAN_END:
+    case platform::SCAN_END:
       ScrollListToBottom(list);
       break;
     default:
@@ -147,14 +147,14 @@ void HandleKey(Editor& editor, KeyPress key) {
     return;
   }
   switch (key.code) {
-    case KEY_TAB:
+    case platform::CODE_TAB:
       StepInRing(editor, focused, true);
       return;
-    case KEY_RETURN:
-    case KEY_SPACE:
+    case platform::CODE_ENTER:
+    case platform::CODE_SPACE:
       if (focused) Press(editor, zone.row, zone.column, false);
       return;
-    case KEY_ESCAPE:
+    case platform::CODE_ESCAPE:
       // Only the top box's OUTSIDE line acts on a press outside it.
       if (editor.stack.Top().outsideLine >= 0) Press(editor, OFF_SCREEN, OFF_SCREEN, false);
       return;
@@ -166,28 +166,28 @@ void HandleKey(Editor& editor, KeyPress key) {
 
   std::optional<ArrowDirection> direction;
   switch (key.scan) {
-    case SCAN_SHIFT_TAB:
+    case platform::SCAN_SHIFT_TAB:
       StepInRing(editor, focused, false);
       return;
-    case SCAN_F1:
+    case platform::SCAN_F1:
       if (focused) ShowHelp(editor, zone);
       return;
-    case SCAN_PAGE_UP:
-    case SCAN_PAGE_DOWN:
-    case SCAN_HOME:
-    case SCAN_END:
+    case platform::SCAN_PAGE_UP:
+    case platform::SCAN_PAGE_DOWN:
+    case platform::SCAN_HOME:
+    case platform::SCAN_END:
       Scroll(editor, key.scan);
       return;
-    case SCAN_LEFT:
+    case platform::SCAN_LEFT:
       direction = ArrowDirection::LEFT;
       break;
-    case SCAN_RIGHT:
+    case platform::SCAN_RIGHT:
       direction = ArrowDirection::RIGHT;
       break;
-    case SCAN_UP:
+    case platform::SCAN_UP:
       direction = ArrowDirection::UP;
       break;
-    case SCAN_DOWN:
+    case platform::SCAN_DOWN:
       direction = ArrowDirection::DOWN;
       break;
     default:

@@ -7,6 +7,7 @@
 
 #include "klavonex/actions/verb_table.h"
 #include "klavonex/menu/editor.h"
+#include "platform/terminal/keys.h"
 
 namespace klavonex {
 namespace {
@@ -14,8 +15,6 @@ namespace {
 constexpr std::string_view ALLOWED_NAME_CHARS = "QWERTYUIOPLKJHGFDSAZXCVBNM_1234567890~!$@";
 constexpr std::size_t BASE_NAME_CHARS = 8;
 constexpr std::uint8_t INPUT_ATTRIBUTE = 0x0F;  // bright white on black
-constexpr std::uint8_t KEY_ENTER = 13;
-constexpr std::uint8_t KEY_BACKSPACE = 8;
 
 // The typed base name, ".SFX", then blanks: always 12 characters.
 std::string Display(const std::string& typed) {
@@ -47,14 +46,14 @@ void InputFileName(Editor& editor, std::uint16_t column, std::uint16_t row) {
   DrawField(editor, column, row, typed);
   for (;;) {
     std::uint8_t key = console.ReadKey();
-    if (key == KEY_ENTER) break;
+    if (key == platform::CODE_ENTER) break;
     if (key == 0) {
       // A key without a character (arrow, function key): its scan code
       // follows and means nothing here.
       console.ReadKey();
     } else {
       if (key >= 'a' && key <= 'z') key = static_cast<std::uint8_t>(key - 'a' + 'A');
-      if (key == KEY_BACKSPACE && !typed.empty()) {
+      if (key == platform::CODE_BACKSPACE && !typed.empty()) {
         typed.pop_back();
       } else if (ALLOWED_NAME_CHARS.find(static_cast<char>(key)) != std::string_view::npos &&
                  typed.size() < BASE_NAME_CHARS) {

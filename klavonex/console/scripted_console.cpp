@@ -1,5 +1,7 @@
 #include "klavonex/console/scripted_console.h"
 
+#include "platform/terminal/keys.h"
+
 namespace klavonex {
 
 void ScriptedConsole::QueueMouse(int row, int column, bool left, bool right) {
@@ -45,7 +47,7 @@ void ScriptedConsole::PollMouse(MouseState& mouse) {
 std::uint8_t ScriptedConsole::ReadKey() {
   std::deque<std::uint8_t>& queue = typedAhead_.empty() ? keys_ : typedAhead_;
   inputLost_ = queue.empty();
-  if (inputLost_) return 13;
+  if (inputLost_) return platform::CODE_ENTER;
   std::uint8_t key = queue.front();
   queue.pop_front();
   return key;

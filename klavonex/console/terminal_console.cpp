@@ -23,6 +23,7 @@
 
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/key_decoder.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/terminal_guard.h"
 
 namespace klavonex {
@@ -32,9 +33,6 @@ namespace {
 // short enough to feel instant, long enough that polling loops sleep.
 constexpr int POLL_WAIT_MS = 50;
 constexpr int KEY_WAIT_MS = 100;
-// How long the rest of an escape sequence may take before a lone Escape is
-// taken as the Escape key.
-constexpr int ESCAPE_DELAY_MS = 25;
 
 constexpr platform::CodePage CODE_PAGE = platform::CodePage::CP437;
 
@@ -73,6 +71,8 @@ struct TerminalConsole::State {
   Palette palette = Palette::NONE;
   platform::TerminalGuard guard;
   platform::KeyDecoder decoder{CODE_PAGE};
+  // How long the rest of an escape sequence may take (ESCDELAY).
+  int escapeDelayMs = platform::EscapeDelayMs();
   // Once the terminal has hung up (end of input or an I/O error on it) or
   // a break signal arrived; `endingSignal` names the signal.
   bool inputLost = false;
@@ -283,7 +283,7 @@ void TakeKey(TerminalConsole::State& s, const platform::KeyPress& key) {
     if (key.plainScan == 0) return;
     s.keyQueue.push_back(0);
     s.keyQueue.push_back(key.plainScan);
-  } else if (key.code == '\r' || key.code == '\n') {
+  } else if (key.code == platform::CODE_ENTER || key.code == platform::CODE_LINE_FEED) {
     s.keyQueue.push_back(platform::CODE_ENTER);
   } else if (key.code == platform::CODE_DELETE_CHAR) {
     s.keyQueue.push_back(platform::CODE_BACKSPACE);
@@ -297,10 +297,6 @@ void TakeDecoded(TerminalConsole::State& s) {
   while (s.decoder.NextKey(key)) TakeKey(s, key);
   platform::MouseReport report;
   while (s.decoder.NextMouse(report)) TakeMouseReport(s, report);
-  int row = 0;
-  int column = 0;
-  while (s.decoder.NextPositionReport(row, column)) {
-  }
 }
 
 void TakeResize(TerminalConsole::State& s) {
@@ -320,15 +316,12 @@ void TakeResize(TerminalConsole::State& s) {
 void ReadInput(TerminalConsole::State& s, int waitMs) {
   TakeResize(s);
   if (s.inputLost) return;
-  std::string bytes;
+  const platform::InputReader read = [&s](int timeoutMs, std::string& bytes, int& error) {
+    return s.guard.ReadInput(timeoutMs, bytes, error);
+  };
   int error = 0;
-  platform::InputWait got = s.guard.ReadInput(waitMs, bytes, error);
-  while (got == platform::InputWait::BYTES) {
-    s.decoder.Feed(bytes);
-    bytes.clear();
-    got = s.guard.ReadInput(s.decoder.waiting() ? ESCAPE_DELAY_MS : 0, bytes, error);
-    if (got == platform::InputWait::TIMEOUT && s.decoder.waiting()) s.decoder.Resolve();
-  }
+  const platform::InputWait got =
+      platform::ReadKeyInput(s.decoder, read, waitMs, s.escapeDelayMs, error);
   if (got == platform::InputWait::BREAK) s.endingSignal = platform::TerminalGuard::BreakSignal();
   if (got == platform::InputWait::HUNG_UP || got == platform::InputWait::FAILED ||
       got == platform::InputWait::BREAK) {
@@ -426,6 +419,9 @@ bool TerminalConsole::EnterTextMode() {
   keypad(stdscr, TRUE);
   leaveok(stdscr, TRUE);
   typeahead(-1);  // input is read by the terminal layer, never by ncurses
+  // ncurses read ESCDELAY its own way in newterm; its wait is kept the same
+  // as the terminal layer's, which is the one that counts.
+  set_escdelay(s.escapeDelayMs);
   curs_set(0);
   s.palette = SetUpColours();
   // Makes ncurses switch the terminal's mouse reports on (and off in endwin);

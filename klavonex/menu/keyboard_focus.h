@@ -20,32 +20,16 @@
 #include "klavonex/browser/file_browser.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
+#include "platform/terminal/keys.h"
 
 namespace klavonex {
 
 class Console;
 
 // One key as the console delivers it: a character code, or code 0 with the
-// PC scan code of a key that has no character.
-struct KeyPress {
-  std::uint8_t code = 0;
-  std::uint8_t scan = 0;
-};
-
-constexpr std::uint8_t KEY_TAB = 9;
-constexpr std::uint8_t KEY_RETURN = 13;
-constexpr std::uint8_t KEY_ESCAPE = 27;
-constexpr std::uint8_t KEY_SPACE = 32;
-constexpr std::uint8_t SCAN_SHIFT_TAB = 15;
-constexpr std::uint8_t SCAN_F1 = 59;
-constexpr std::uint8_t SCAN_HOME = 71;
-constexpr std::uint8_t SCAN_UP = 72;
-constexpr std::uint8_t SCAN_PAGE_UP = 73;
-constexpr std::uint8_t SCAN_LEFT = 75;
-constexpr std::uint8_t SCAN_RIGHT = 77;
-constexpr std::uint8_t SCAN_END = 79;
-constexpr std::uint8_t SCAN_DOWN = 80;
-constexpr std::uint8_t SCAN_PAGE_DOWN = 81;
+// PC scan code of a key that has no character (its plain one: the console
+// folds the modifiers away).
+using platform::KeyPress;
 
 // Waits for one key; a key without a character takes both of its codes.
 KeyPress ReadKeyPress(Console& console);

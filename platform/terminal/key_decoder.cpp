@@ -35,34 +35,31 @@ enum NamedKey : std::uint8_t {
   NO_KEY,
 };
 constexpr std::array<std::array<std::uint8_t, 4>, NO_KEY> SCAN_CODES = {{
-    {72, 72, 141, 152},    // Up
-    {80, 80, 145, 160},    // Down
-    {77, 77, 116, 157},    // Right
-    {75, 75, 115, 155},    // Left
-    {71, 71, 119, 151},    // Home
-    {79, 79, 117, 159},    // End
-    {82, 82, 146, 162},    // Insert
-    {83, 83, 147, 163},    // Delete
-    {73, 73, 132, 153},    // Page Up
-    {81, 81, 118, 161},    // Page Down
-    {76, 76, 143, 76},     // keypad 5
-    {59, 84, 94, 104},     // F1
-    {60, 85, 95, 105},     // F2
-    {61, 86, 96, 106},     // F3
-    {62, 87, 97, 107},     // F4
-    {63, 88, 98, 108},     // F5
-    {64, 89, 99, 109},     // F6
-    {65, 90, 100, 110},    // F7
-    {66, 91, 101, 111},    // F8
-    {67, 92, 102, 112},    // F9
-    {68, 93, 103, 113},    // F10
-    {133, 135, 137, 139},  // F11
-    {134, 136, 138, 140},  // F12
+    {SCAN_UP, 72, 141, 152},         // Up
+    {SCAN_DOWN, 80, 145, 160},       // Down
+    {SCAN_RIGHT, 77, 116, 157},      // Right
+    {SCAN_LEFT, 75, 115, 155},       // Left
+    {SCAN_HOME, 71, 119, 151},       // Home
+    {SCAN_END, 79, 117, 159},        // End
+    {SCAN_INSERT, 82, 146, 162},     // Insert
+    {SCAN_DELETE, 83, 147, 163},     // Delete
+    {SCAN_PAGE_UP, 73, 132, 153},    // Page Up
+    {SCAN_PAGE_DOWN, 81, 118, 161},  // Page Down
+    {SCAN_CENTER, 76, 143, 76},      // keypad 5
+    {SCAN_F1, 84, 94, 104},          // F1
+    {SCAN_F2, 85, 95, 105},          // F2
+    {SCAN_F3, 86, 96, 106},          // F3
+    {SCAN_F4, 87, 97, 107},          // F4
+    {SCAN_F5, 88, 98, 108},          // F5
+    {SCAN_F6, 89, 99, 109},          // F6
+    {SCAN_F7, 90, 100, 110},         // F7
+    {SCAN_F8, 91, 101, 111},         // F8
+    {SCAN_F9, 92, 102, 112},         // F9
+    {SCAN_F10, 93, 103, 113},        // F10
+    {SCAN_F11, 135, 137, 139},       // F11
+    {SCAN_F12, 136, 138, 140},       // F12
 }};
 
-constexpr std::uint8_t SHIFT_TAB_SCAN = 15;
-// Past this many bytes an unfinished sequence is garbage, not a key.
-constexpr std::size_t LONGEST_SEQUENCE = 32;
 // The keypad in application mode: ESC O j .. ESC O y.
 constexpr std::string_view KEYPAD_CHARACTERS = "*+,-./0123456789";
 
@@ -205,6 +202,7 @@ void KeyDecoder::Feed(std::string_view bytes) {
 
 void KeyDecoder::Resolve() {
   Decode(true);
+  skipping_ = Skip::NONE;  // what comes after a pause is new input
 }
 
 bool KeyDecoder::NextKey(KeyPress& key) {
@@ -232,7 +230,9 @@ bool KeyDecoder::NextPositionReport(int& row, int& column) {
 void KeyDecoder::Decode(bool resolve) {
   while (!pending_.empty()) {
     auto lead = static_cast<std::uint8_t>(pending_[0]);
-    if (lead == CODE_ESCAPE) {
+    if (skipping_ != Skip::NONE) {
+      SkipRest();
+    } else if (lead == CODE_ESCAPE) {
       if (!DecodeEscape(resolve)) return;
     } else if (lead < 0x80) {
       keys_.push_back(KeyPress{lead, 0, 0});
@@ -241,6 +241,33 @@ void KeyDecoder::Decode(bool resolve) {
       return;
     }
   }
+}
+
+void KeyDecoder::DropUnfinished(std::size_t length, bool resolve) {
+  if (!resolve) {
+    skipping_ = IsIntermediate(pending_[length - 1]) ? Skip::INTERMEDIATES : Skip::PARAMETERS;
+  }
+  pending_.erase(0, length);
+}
+
+void KeyDecoder::SkipRest() {
+  std::size_t i = 0;
+  while (i < pending_.size()) {
+    const char c = pending_[i];
+    if (IsParameter(c) && skipping_ == Skip::PARAMETERS) {
+      ++i;
+    } else if (IsIntermediate(c)) {
+      skipping_ = Skip::INTERMEDIATES;
+      ++i;
+    } else {
+      // The final byte ends it; any other byte is no part of it and is read
+      // as usual.
+      if (IsFinal(c)) ++i;
+      skipping_ = Skip::NONE;
+      break;
+    }
+  }
+  pending_.erase(0, i);
 }
 
 bool KeyDecoder::DecodeEscape(bool resolve) {
@@ -276,14 +303,17 @@ bool KeyDecoder::DecodeEscape(bool resolve) {
 }
 
 bool KeyDecoder::DecodeSs3(bool resolve) {
-  // ESC O, an optional modifier number, one final byte.
+  // ESC O, an optional modifier number, one final byte; intermediate bytes
+  // make a sequence that means no key.
   std::size_t i = 2;
   while (i < pending_.size() && IsParameter(pending_[i])) ++i;
+  const std::size_t parametersEnd = i;
+  while (i < pending_.size() && IsIntermediate(pending_[i])) ++i;
   if (i >= pending_.size()) {
     if (!resolve && i <= LONGEST_SEQUENCE) return false;
     // Nothing followed: ESC O was Alt-O, typed.
     if (i == 2) keys_.push_back(KeyPress{0, AltScanCode('o'), 0});
-    pending_.erase(0, i);
+    DropUnfinished(i, resolve);
     return true;
   }
   const char final = pending_[i];
@@ -291,12 +321,16 @@ bool KeyDecoder::DecodeSs3(bool resolve) {
     pending_.erase(0, i);
     return true;
   }
+  if (i > LONGEST_SEQUENCE || parametersEnd != i) {
+    pending_.erase(0, i + 1);
+    return true;
+  }
   const std::vector<int> numbers = Numbers(std::string_view(pending_).substr(2, i - 2));
   pending_.erase(0, i + 1);
   if (final == 'M') {
     keys_.push_back(KeyPress{CODE_ENTER, 0, 0});  // keypad Enter
   } else if (final == 'I') {
-    keys_.push_back(KeyPress{'\t', 0, 0});
+    keys_.push_back(KeyPress{CODE_TAB, 0, 0});
   } else if (final == 'X') {
     keys_.push_back(KeyPress{'=', 0, 0});
   } else if (final >= 'j' && final <= 'y') {
@@ -341,12 +375,16 @@ bool KeyDecoder::DecodeCsi(bool resolve) {
   while (i < pending_.size() && IsIntermediate(pending_[i])) ++i;
   if (i >= pending_.size()) {
     if (!resolve && i <= LONGEST_SEQUENCE) return false;
-    pending_.erase(0, i);  // never finished: dropped whole
+    DropUnfinished(i, resolve);  // never finished: dropped whole
     return true;
   }
   const char final = pending_[i];
   if (!IsFinal(final)) {  // broken off by a byte that is no part of it
     pending_.erase(0, i);
+    return true;
+  }
+  if (i > LONGEST_SEQUENCE) {
+    pending_.erase(0, i + 1);
     return true;
   }
   const std::string body = pending_.substr(2, i - 2);
@@ -363,14 +401,15 @@ bool KeyDecoder::DecodeCsi(bool resolve) {
   if (!body.empty() && (body[0] < '0' || body[0] > ';')) return true;  // private: dropped
 
   const int modifier = numbers.size() > 1 ? numbers[1] : 1;
-  if (final == 'R' && numbers.size() == 2) {
+  if (final == 'R' && numbers.size() == 2 && reportAwaited_) {
     reports_.emplace_back(numbers[0], numbers[1]);
+    reportAwaited_ = false;
   } else if (final == 'M' && numbers.size() == 3) {
     // urxvt's mouse report: ESC [ button+32 ; column ; row M.
     int code = numbers[0] - 32;
     PushMouse(code, (code & 3) != 3, numbers[2] - 1, numbers[1] - 1);
   } else if (final == 'Z') {
-    keys_.push_back(KeyPress{0, SHIFT_TAB_SCAN, SHIFT_TAB_SCAN});
+    keys_.push_back(KeyPress{0, SCAN_SHIFT_TAB, SCAN_SHIFT_TAB});
   } else if (final == '~') {
     NamedKey key = KeyOfTilde(numbers[0]);
     if (key != NO_KEY) keys_.push_back(NamedKeyPress(key, modifier));

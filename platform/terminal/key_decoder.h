@@ -1,11 +1,10 @@
 // The one reader of what a terminal sends: keys, mouse reports and cursor
 // position reports, decoded from raw bytes for both interactive programs.
 //
-// Keys come out the PC way: a character as its code page byte, a control
-// key as its control code, and a key without a character as 0 with its PC
-// scan code. Every complete escape sequence is read whole: CSI with
-// parameters and modifiers, SS3 (keypad keys in application mode), Alt
-// with a key, mouse reports (X10 and SGR) and bracketed-paste markers.
+// Keys come out the PC way (keys.h). Every complete escape sequence is
+// read whole: CSI with parameters and modifiers, SS3 (keypad keys in
+// application mode), Alt with a key, mouse reports (X10 and SGR) and
+// bracketed-paste markers.
 // A sequence that means no key is dropped, so its bytes never turn into
 // typed characters.
 #pragma once
@@ -16,32 +15,9 @@
 #include <string_view>
 
 #include "platform/terminal/code_page.h"
+#include "platform/terminal/keys.h"
 
 namespace platform {
-
-struct KeyPress {
-  // The character (code page byte) or control code; 0 for a key without a
-  // character.
-  std::uint8_t code = 0;
-  // For code 0: the PC scan code with the modifiers folded in as the PC
-  // keyboard does (Ctrl-Left 115, Alt-Q 16).
-  std::uint8_t scan = 0;
-  // For code 0: the scan code of the same key without modifiers, or 0 when
-  // there is none (Alt with a letter).
-  std::uint8_t plainScan = 0;
-
-  bool extended() const { return code == 0; }
-  bool operator==(const KeyPress& other) const {
-    return code == other.code && scan == other.scan;
-  }
-};
-
-constexpr std::uint8_t CODE_CTRL_C = 3;
-constexpr std::uint8_t CODE_BACKSPACE = 8;
-constexpr std::uint8_t CODE_ENTER = 13;
-constexpr std::uint8_t CODE_CTRL_L = 12;
-constexpr std::uint8_t CODE_ESCAPE = 27;
-constexpr std::uint8_t CODE_DELETE_CHAR = 127;  // what most terminals send for Backspace
 
 struct MouseReport {
   enum Button : std::uint8_t {
@@ -60,6 +36,10 @@ struct MouseReport {
 
 class KeyDecoder {
  public:
+  // A sequence with more bytes than this before its final byte is garbage,
+  // not a key: it is dropped whole, whether it arrives at once or in pieces.
+  static constexpr std::size_t LONGEST_SEQUENCE = 32;
+
   explicit KeyDecoder(CodePage page) : page_(page) {}
 
   void Feed(std::string_view bytes);
@@ -68,7 +48,13 @@ class KeyDecoder {
   // anything else unfinished is dropped.
   void Resolve();
   // True while the bytes so far end in an unfinished sequence.
-  bool waiting() const { return !pending_.empty(); }
+  bool waiting() const { return !pending_.empty() || skipping_ != Skip::NONE; }
+  // Whether a cursor position report (ESC [ row ; column R) is awaited: the
+  // program has asked where the cursor is (ESC [ 6 n). The first one that
+  // comes while awaited is the answer, for NextPositionReport, and ends the
+  // wait; at any other time the same bytes are the key they also spell, F3
+  // with modifiers (Shift-F3 is ESC [ 1 ; 2 R).
+  void AwaitPositionReport(bool awaited) { reportAwaited_ = awaited; }
 
   bool NextKey(KeyPress& key);
   bool NextMouse(MouseReport& report);
@@ -82,10 +68,22 @@ class KeyDecoder {
   bool DecodeSs3(bool resolve);
   bool DecodeCsi(bool resolve);
   bool DecodeUtf8(bool resolve);
+  // Drops the first `length` bytes, an unfinished sequence: at a pause, all
+  // there is of it; otherwise the start of one too long to be a key, whose
+  // rest is then dropped as it comes.
+  void DropUnfinished(std::size_t length, bool resolve);
+  // Drops what pending_ holds of a sequence whose start was too long.
+  void SkipRest();
   void PushMouse(int buttonCode, bool pressed, int row, int column);
 
   CodePage page_;
   std::string pending_;
+  // After the start of a sequence too long to be a key: the rest of it is
+  // dropped as it comes, up to and with its final byte. Its parameter bytes
+  // may still come until an intermediate byte has.
+  enum class Skip : std::uint8_t { NONE, PARAMETERS, INTERMEDIATES };
+  Skip skipping_ = Skip::NONE;
+  bool reportAwaited_ = false;
   std::deque<KeyPress> keys_;
   std::deque<MouseReport> mouse_;
   std::deque<std::pair<int, int>> reports_;

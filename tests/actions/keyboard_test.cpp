@@ -15,20 +15,20 @@
 namespace klavonex {
 namespace {
 
-constexpr KeyPress TAB{KEY_TAB, 0};
-constexpr KeyPress SHIFT_TAB{0, SCAN_SHIFT_TAB};
-constexpr KeyPress ENTER{KEY_RETURN, 0};
-constexpr KeyPress SPACE{KEY_SPACE, 0};
-constexpr KeyPress ESCAPE{KEY_ESCAPE, 0};
-constexpr KeyPress F1{0, SCAN_F1};
-constexpr KeyPress LEFT{0, SCAN_LEFT};
-constexpr KeyPress RIGHT{0, SCAN_RIGHT};
-constexpr KeyPress UP{0, SCAN_UP};
-constexpr KeyPress DOWN{0, SCAN_DOWN};
-constexpr KeyPress PAGE_UP{0, SCAN_PAGE_UP};
-constexpr KeyPress PAGE_DOWN{0, SCAN_PAGE_DOWN};
-constexpr KeyPress HOME{0, SCAN_HOME};
-constexpr KeyPress END{0, SCAN_END};
+constexpr KeyPress TAB{platform::CODE_TAB, 0};
+constexpr KeyPress SHIFT_TAB{0, platform::SCAN_SHIFT_TAB};
+constexpr KeyPress ENTER{platform::CODE_ENTER, 0};
+constexpr KeyPress SPACE{platform::CODE_SPACE, 0};
+constexpr KeyPress ESCAPE{platform::CODE_ESCAPE, 0};
+constexpr KeyPress F1{0, platform::SCAN_F1};
+constexpr KeyPress LEFT{0, platform::SCAN_LEFT};
+constexpr KeyPress RIGHT{0, platform::SCAN_RIGHT};
+constexpr KeyPress UP{0, platform::SCAN_UP};
+constexpr KeyPress DOWN{0, platform::SCAN_DOWN};
+constexpr KeyPress PAGE_UP{0, platform::SCAN_PAGE_UP};
+constexpr KeyPress PAGE_DOWN{0, platform::SCAN_PAGE_DOWN};
+constexpr KeyPress HOME{0, platform::SCAN_HOME};
+constexpr KeyPress END{0, platform::SCAN_END};
 
 KeyPress Typed(char c) {
   return KeyPress{static_cast<std::uint8_t>(c), 0};
@@ -286,7 +286,7 @@ TEST_F(KeyTest, EnterSkipsAHelpLineAsAClickDoes) {
 
 TEST_F(KeyTest, F1ShowsASelfClosingHelpBoxUntilTheNextKeyWhichDoesNothingElse) {
   Open(STACK_MENU);
-  console.QueueKeys(std::string(1, static_cast<char>(KEY_RETURN)));
+  console.QueueKeys(std::string(1, static_cast<char>(platform::CODE_ENTER)));
   const std::size_t flushes = console.flushes.size();
   Key(F1);
   // The help box was shown while the key was awaited, then closed; the

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/klavonex/editor_session.h"
 
@@ -26,13 +27,15 @@ std::string MenuText(const char* path) {
 class TerminalLayerTest : public EditorSession {
  protected:
   ::testing::AssertionResult StartOn(const char* menu, const std::string& text,
-                                     const std::string& term = "tmux-256color", int rows = 25) {
+                                     const std::string& term = "tmux-256color", int rows = 25,
+                                     const std::vector<std::string>& environment = {}) {
     dir.Write("KLAVONEX.MNU", MenuText(menu));
     LaunchOptions options;
     options.argv = {KLAVONEX_BINARY};
     options.workingDirectory = dir.path();
     options.term = term;
     options.rows = rows;
+    options.extraEnvironment = environment;
     if (!terminal.Start(options)) return ::testing::AssertionFailure() << "cannot start";
     if (!terminal.WaitForText(text)) {
       return ::testing::AssertionFailure() << "no \"" << text << "\" on:\n"
@@ -81,11 +84,12 @@ TEST_P(NameInputKeys, OnlyCharactersReachTheName) {
   ClickElsewhere(NAME_ROW, NAME_COLUMN);
   ASSERT_TRUE(terminal.WaitForText(".SFX        "));
 
-  // Ctrl/Shift/Alt with arrows, Home, Page Up, Delete and F-keys, a paste,
+  // Ctrl/Shift/Alt with arrows, Home, Page Up, Delete and F-keys (Shift-F3
+  // and Ctrl-F3 too, which look like a cursor position report), a paste,
   // Alt with punctuation and the keypad's operators: all at once.
   terminal.SendBytes(
       "a\x1b[1;5A\x1b[1;2C\x1b[1;3D\x1b[1;5H\x1b[5;5~\x1b[3;2~\x1b[15;2~\x1b[32~\x1b[200~b"
-      "\x1b[201~\x1b.\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo");
+      "\x1b[201~\x1b.\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1b[1;2R\x1b[1;5R");
   terminal.Settle(100);
   // The keypad's digits, byte by byte.
   for (char b : std::string("\x1bOq\x1bOr")) {
@@ -105,6 +109,47 @@ INSTANTIATE_TEST_SUITE_P(Terminals, NameInputKeys,
                              if (c == '-') c = '_';
                            }
                            return name;
+                         });
+
+// The rest of an escape sequence may take as long as ESCDELAY says, 25 ms
+// without it. In the save box's name input, a keypad 1 (ESC O q) whose "Oq"
+// comes a third of a second after its Escape is one key under a longer
+// ESCDELAY, and otherwise an Escape, which the input ignores, and two
+// typed letters.
+struct EscapeDelayCase {
+  const char* name;
+  std::vector<std::string> environment;
+  const char* shown;
+};
+void PrintTo(const EscapeDelayCase& c, std::ostream* out) {
+  *out << c.name;
+}
+
+class EscapeDelay : public TerminalLayerTest,
+                    public ::testing::WithParamInterface<EscapeDelayCase> {};
+
+TEST_P(EscapeDelay, TheRestOfASequenceMayTakeAsLongAsEscdelaySays) {
+  constexpr int SAVE_BANK_ROW = 23, SAVE_BANK_COLUMN = 51;
+  constexpr int NAME_ROW = 17, NAME_COLUMN = 31;
+  ASSERT_TRUE(
+      StartOn(PRODUCT_MENU, "sound bank editor", "tmux-256color", 25, GetParam().environment));
+  ClickElsewhere(SAVE_BANK_ROW, SAVE_BANK_COLUMN);
+  ASSERT_TRUE(terminal.WaitForText("Save the bank"));
+  ClickElsewhere(NAME_ROW, NAME_COLUMN);
+  ASSERT_TRUE(terminal.WaitForText(".SFX        "));
+
+  terminal.SendBytes("a\x1b");
+  terminal.Pump(300);
+  terminal.SendBytes("Oq");
+  EXPECT_TRUE(terminal.WaitForText(GetParam().shown)) << terminal.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, EscapeDelay,
+                         ::testing::Values(EscapeDelayCase{"unset", {}, "AOQ.SFX"},
+                                           EscapeDelayCase{"invalid", {"ESCDELAY=2s"}, "AOQ.SFX"},
+                                           EscapeDelayCase{"longer", {"ESCDELAY=2000"}, "A1.SFX"}),
+                         [](const ::testing::TestParamInfo<EscapeDelayCase>& p) {
+                           return std::string(p.param.name);
                          });
 
 // 80x24: the notice hides the boxes, and the Quit entry under it stays out

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -21,6 +22,10 @@ struct DecodeCase {
   const char* name;
   std::string bytes;
   std::vector<KeyPress> keys;  // after the bytes and a pause
+  // Whether the program asked where the cursor is before the bytes came,
+  // and the positions (row, column) reported.
+  bool positionAsked = false;
+  std::vector<std::pair<int, int>> reports = {};
 };
 
 const DecodeCase DECODE_CASES[] = {
@@ -69,7 +74,15 @@ const DecodeCase DECODE_CASES[] = {
      "\x1b[99~\x1b[<0;10;5M\x1b[?1;2c"
      "x",
      {{'x', 0}}},
-    {"a position report is not a key", "\x1b[14;46R", {}},
+    {"a position report is not a key when one was asked for", "\x1b[14;46R", {}, true, {{14, 46}}},
+    {"Shift-F3, Ctrl-F3 and F3 when no position was asked for",
+     "\x1b[1;2R\x1b[1;5R\x1b[R",
+     {{0, 86}, {0, 96}, {0, 61}}},
+    {"one question has one answer, then Shift-F3 is a key again",
+     "\x1b[3;33R\x1b[1;2R",
+     {{0, 86}},
+     true,
+     {{3, 33}}},
     {"an unfinished sequence is dropped whole", "\x1b[1;5", {}},
     {"ESC O with nothing after it is Alt-O", "\x1bO", {{0, 24}}},
     // What tmux-256color and screen send in application keypad mode.
@@ -93,20 +106,40 @@ const DecodeCase DECODE_CASES[] = {
      {{'x', 0}}},
     {"Escape then a control key", "\x1b\r", {{27, 0}, {13, 0}}},
     {"mouse reports, X10 and SGR", "\x1b[M !!\x1b[M#!!\x1b[<2;80;25M\x1b[<2;80;25m", {}},
+    {"SS3 with intermediate bytes is dropped whole", "\x1bO A\x1bO1!Px", {{'x', 0}}},
+    // 40 parameter bytes: longer than any sequence a terminal sends.
+    {"a sequence too long to be a key is dropped whole",
+     "\x1b[" + std::string(40, '1') + ";5A\x1bO" + std::string(40, '5') + "Px",
+     {{'x', 0}}},
+    {"a parameter byte after an intermediate byte breaks off even a long sequence",
+     "\x1b[" + std::string(40, '1') + "/5x",
+     {{'5', 0}, {'x', 0}}},
 };
+
+std::vector<std::pair<int, int>> ReportsOf(KeyDecoder& decoder) {
+  std::vector<std::pair<int, int>> reports;
+  int row = 0;
+  int column = 0;
+  while (decoder.NextPositionReport(row, column)) reports.emplace_back(row, column);
+  return reports;
+}
 
 TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
   for (const DecodeCase& c : DECODE_CASES) {
     KeyDecoder decoder(CodePage::CP865);
+    decoder.AwaitPositionReport(c.positionAsked);
     decoder.Feed(c.bytes);
     decoder.Resolve();
     EXPECT_EQ(KeysOf(decoder), c.keys) << c.name;
+    EXPECT_EQ(ReportsOf(decoder), c.reports) << c.name;
+    EXPECT_FALSE(decoder.waiting()) << c.name;
   }
 }
 
 TEST(KeyDecoder, SequencesSplitAcrossReadsStayWhole) {
   for (const DecodeCase& c : DECODE_CASES) {
     KeyDecoder decoder(CodePage::CP865);
+    decoder.AwaitPositionReport(c.positionAsked);
     std::vector<KeyPress> keys;
     for (char b : c.bytes) {
       decoder.Feed(std::string_view(&b, 1));
@@ -115,6 +148,8 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsStayWhole) {
     decoder.Resolve();
     for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
     EXPECT_EQ(keys, c.keys) << c.name;
+    EXPECT_EQ(ReportsOf(decoder), c.reports) << c.name;
+    EXPECT_FALSE(decoder.waiting()) << c.name;
   }
 }
 
@@ -129,6 +164,7 @@ TEST(KeyDecoder, EscapeWaitsForTheRestOfItsSequence) {
 
 TEST(KeyDecoder, PositionReportsComeApartFromKeysTypedAroundThem) {
   KeyDecoder decoder(CodePage::CP865);
+  decoder.AwaitPositionReport(true);
   decoder.Feed("a\x1b[3;33Rb");
   int row = 0;
   int column = 0;

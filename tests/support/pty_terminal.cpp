@@ -90,6 +90,7 @@ bool PtyTerminal::Start(const LaunchOptions& options) {
     unsetenv("LC_ALL");
     unsetenv("COLUMNS");
     unsetenv("LINES");
+    unsetenv("ESCDELAY");  // the programs' own wait for an escape sequence, unless a test sets one
     for (const std::string& kv : options.extraEnvironment) putenv(strdup(kv.c_str()));
     std::vector<char*> args;
     for (const std::string& a : options.argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -277,7 +278,8 @@ ProcessSample SampleProcess(pid_t pid) {
   unsigned long long user = 0, system = 0;
   fields >> user >> system;
   sample.running = state != "Z" && state != "X";
-  sample.cpuSeconds = static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  sample.cpuSeconds =
+      static_cast<double>(user + system) / static_cast<double>(sysconf(_SC_CLK_TCK));
   return sample;
 }
 

@@ -72,7 +72,7 @@ TEST(LineEditor, AtMostTheLimitIsTyped) {
 
   LineEditor copying(previous, 126);
   copying.Apply({'a', 0});
-  LineEdit edit = copying.Apply({KEY_CTRL_F, 0});
+  LineEdit edit = copying.Apply({platform::CODE_CTRL_F, 0});
   EXPECT_EQ(edit.appended.size(), 125u);
   EXPECT_EQ(copying.typed().size(), 126u);
 }
@@ -81,10 +81,10 @@ TEST(LineEditor, ReportsWhatTheEchoMustShow) {
   LineEditor editor("", 126);
   EXPECT_EQ(editor.Apply({'a', 0}).appended, "a");
   editor.Apply({'b', 0});
-  EXPECT_EQ(editor.Apply({KEY_BACKSPACE, 0}).erased, 1u);
+  EXPECT_EQ(editor.Apply({platform::CODE_BACKSPACE, 0}).erased, 1u);
   editor.Apply({'c', 0});
-  EXPECT_EQ(editor.Apply({KEY_ESCAPE, 0}).erased, 2u);
-  EXPECT_TRUE(editor.Apply({KEY_ENTER, 0}).finished);
+  EXPECT_EQ(editor.Apply({platform::CODE_ESCAPE, 0}).erased, 2u);
+  EXPECT_TRUE(editor.Apply({platform::CODE_ENTER, 0}).finished);
   EXPECT_EQ(editor.typed(), "");
 }
 

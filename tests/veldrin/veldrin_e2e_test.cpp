@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/pty_terminal.h"
 #include "tests/veldrin/test_config.h"
@@ -197,6 +198,63 @@ TEST_F(VeldrinTest, TheTypedLineStartsUnderTheCurrentValue) {
   term.CursorPosition(row, column);
   EXPECT_EQ(row, 16);
   EXPECT_EQ(column, 38);
+}
+
+// Shift-F3 and Ctrl-F3 (ESC [ 1 ; 2 R, ESC [ 1 ; 5 R) have the shape of the
+// terminal's answer to where the cursor is. Typed in the line they are keys
+// without a meaning there: no characters, and the echo stays where it was.
+TEST_F(VeldrinTest, ShiftF3AndCtrlF3InTheLineDoNothing) {
+  ASSERT_TRUE(StartEditing());
+  term.SendBytes("5");
+  ASSERT_TRUE(term.WaitForText("Enter new Machine to modem speed..: "));
+  term.SendBytes("14");
+  ASSERT_TRUE(term.WaitForText("speed..: 14"));
+  term.SendBytes("\x1b[1;2R\x1b[1;5R4");
+  ASSERT_TRUE(term.WaitUntil([&] { return Trimmed(term.RowText(16)).ends_with(": 144"); }))
+      << term.ScreenText();
+  EXPECT_EQ(Trimmed(term.RowText(16)), "Enter new Machine to modem speed..: 144");
+  int row = 0;
+  int column = 0;
+  term.CursorPosition(row, column);
+  EXPECT_EQ(row, 16);
+  EXPECT_EQ(column, 39);
+  term.SendBytes("\r");
+  EXPECT_TRUE(term.WaitForText("5) Machine to modem speed..: 144 baud")) << term.ScreenText();
+}
+
+// The rest of an escape sequence may take as long as ESCDELAY says, 25 ms
+// without it. A Left arrow whose "[D" comes a third of a second after its
+// Escape is one key (ignored in the line) under a longer ESCDELAY, and
+// otherwise an Escape, which clears the line, and two typed characters.
+TEST_F(VeldrinTest, TheRestOfASequenceMayTakeAsLongAsEscdelaySays) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> environment;
+    std::string typed;
+  };
+  const Case cases[] = {
+      {"unset", {}, "[D3"},
+      {"invalid", {"ESCDELAY=2s"}, "[D3"},
+      {"longer", {"ESCDELAY=2000"}, "123"},
+  };
+  for (const Case& c : cases) {
+    testsupport::PtyTerminal run;
+    testsupport::LaunchOptions options;
+    options.argv = {VELDRIN_BINARY};
+    options.workingDirectory = dir.path();
+    options.extraEnvironment = c.environment;
+    ASSERT_TRUE(run.Start(options)) << c.name;
+    ASSERT_TRUE(run.WaitForText("(y/N) ?")) << c.name;
+    run.SendBytes("y5");
+    ASSERT_TRUE(run.WaitForText("Enter new Machine to modem speed..: ")) << c.name;
+    run.SendBytes("12\x1b");
+    run.Pump(300);
+    run.SendBytes("[D3");
+    const std::string line = "Enter new Machine to modem speed..: " + c.typed;
+    EXPECT_TRUE(run.WaitUntil([&] { return Trimmed(run.RowText(16)) == line; }))
+        << c.name << "\n"
+        << run.ScreenText();
+  }
 }
 
 TEST_F(VeldrinTest, CtrlCAtTheInputPromptKeepsTheOldFiles) {
