@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <new>
 #include <vector>
 
@@ -49,6 +52,7 @@ RescueOutcome WriteRescueFile(SampleBank& bank, const std::string& directory) {
     outcome.error = EEXIST;
     return outcome;
   }
+  outcome.overLoadLimit = bytes.size() > BANK_FILE_LIMIT;
   platform::AtomicFileWriter writer;
   std::size_t chosen = 0;
   if (writer.Create(names.front()) && writer.Write(bytes.data(), bytes.size()) &&
@@ -61,13 +65,81 @@ RescueOutcome WriteRescueFile(SampleBank& bank, const std::string& directory) {
   return outcome;
 }
 
+RescueOutcome WriteRescueFile(SampleBank& bank, const std::vector<std::string>& places) {
+  std::vector<std::pair<std::string, int>> refused;
+  RescueOutcome outcome;
+  for (const std::string& place : places) {
+    std::error_code error;
+    if (std::filesystem::create_directories(place, error)) {
+      std::filesystem::permissions(place, std::filesystem::perms::owner_all, error);
+    }
+    if (error) {
+      outcome = RescueOutcome{};
+      outcome.path = place;
+      outcome.error = error.value();
+    } else {
+      outcome = WriteRescueFile(bank, place);
+      if (outcome.written) break;
+    }
+    refused.emplace_back(outcome.path, outcome.error);
+  }
+  if (!outcome.written && !refused.empty()) refused.pop_back();  // told as the outcome's own
+  outcome.refused = std::move(refused);
+  return outcome;
+}
+
+std::vector<std::string> RescuePlaces(const std::string& startDirectory, const char* stateHome,
+                                      const char* home, const char* temporary) {
+  auto absolute = [](const char* value) { return value != nullptr && value[0] == '/'; };
+  std::vector<std::string> places{startDirectory};
+  if (absolute(stateHome)) {
+    places.push_back(std::string(stateHome) + "/klavonex");
+  } else if (absolute(home)) {
+    places.push_back(std::string(home) + "/.local/state/klavonex");
+  }
+  places.push_back(absolute(temporary) ? temporary : "/tmp");
+  std::vector<std::string> unique;
+  for (std::string& place : places) {
+    if (std::find(unique.begin(), unique.end(), place) == unique.end()) {
+      unique.push_back(std::move(place));
+    }
+  }
+  return unique;
+}
+
+std::vector<std::string> RescuePlaces(const std::string& startDirectory) {
+  return RescuePlaces(startDirectory, std::getenv("XDG_STATE_HOME"), std::getenv("HOME"),
+                      std::getenv("TMPDIR"));
+}
+
 std::string RescueMessage(const RescueOutcome& outcome) {
-  if (outcome.written) return "klavonex: the unsaved bank was written to " + outcome.path + "\n";
-  std::string reason = outcome.error == EEXIST
-                           ? RescueName(0) + " to " + RescueName(RESCUE_NUMBERS) + " all exist"
-                           : std::strerror(outcome.error);
-  return "klavonex: the unsaved bank could not be written to a rescue file in " + outcome.path +
-         ": " + reason + "\n";
+  auto reason = [](int error) {
+    return error == EEXIST ? RescueName(0) + " to " + RescueName(RESCUE_NUMBERS) + " all exist"
+                           : std::string(std::strerror(error));
+  };
+  // Each place that failed, with why: "A: reason; B: reason".
+  std::string places;
+  for (const auto& [place, error] : outcome.refused) {
+    places += place + ": " + reason(error) + "; ";
+  }
+  if (!outcome.written) {
+    return "klavonex: the unsaved bank could not be written to a rescue file in " + places +
+           outcome.path + ": " + reason(outcome.error) + "\n";
+  }
+  std::string message = "klavonex: the unsaved bank was written to " + outcome.path;
+  if (!places.empty()) {
+    places.resize(places.size() - 2);
+    message += " (not in " + places + ")";
+  }
+  message += "\n";
+  if (outcome.overLoadLimit) {
+    const std::string folder = outcome.path.substr(0, outcome.path.size() - 4);
+    message +=
+        "klavonex: it is larger than Load bank takes; get its samples back with: "
+        "klavonex-bank extract " +
+        outcome.path + " " + folder + "\n";
+  }
+  return message;
 }
 
 }  // namespace klavonex

@@ -168,7 +168,7 @@ int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
   // the terminal is given back, while further break signals are only noted.
   std::optional<RescueOutcome> rescue;
   if (console.InputLost() && editor->bank.changed) {
-    rescue = WriteRescueFile(editor->bank, editor->startDirectory);
+    rescue = WriteRescueFile(editor->bank, RescuePlaces(editor->startDirectory));
   }
   console.RestoreVideo();
   if (rescue) Print(errors, RescueMessage(*rescue).c_str());

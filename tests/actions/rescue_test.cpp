@@ -168,5 +168,62 @@ TEST_F(RescueFileTest, ABankOverTheSizeLimitIsWrittenWhole) {
   }
 }
 
+TEST(RescuePlaces, StartFolderThenTheStateFolderThenTheTemporaryOne) {
+  struct Case {
+    const char* stateHome;
+    const char* home;
+    const char* temporary;
+    std::vector<std::string> places;
+  };
+  const Case cases[] = {
+      {nullptr, "/home/u", nullptr, {"/work", "/home/u/.local/state/klavonex", "/tmp"}},
+      {"/state", "/home/u", "/scratch", {"/work", "/state/klavonex", "/scratch"}},
+      {"relative", "/home/u", "", {"/work", "/home/u/.local/state/klavonex", "/tmp"}},
+      {"", nullptr, "tmp", {"/work", "/tmp"}},
+      {nullptr, nullptr, "/work", {"/work"}},  // each place once
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(RescuePlaces("/work", c.stateHome, c.home, c.temporary), c.places);
+  }
+}
+
+// The first place that takes the file has it; the line says where, and why
+// not in the places before. A place that does not exist yet is made.
+TEST_F(RescueFileTest, GoesToTheFirstPlaceThatTakesItAndSaysWhyNotEarlier) {
+  dir.Write("file", "not a folder");
+  const std::string refused = dir.File("file");
+  const std::string made = dir.File("state/klavonex");
+  RescueOutcome outcome = WriteRescueFile(*bank, std::vector<std::string>{refused, made});
+  ASSERT_TRUE(outcome.written) << RescueMessage(outcome);
+  EXPECT_EQ(outcome.path, made + "/RESCUE.SFX");
+  EXPECT_EQ(FileBytes(outcome.path), BuildBankFile(*bank));
+  EXPECT_EQ(RescueMessage(outcome), "klavonex: the unsaved bank was written to " + outcome.path +
+                                        " (not in " + refused + ": Not a directory)\n");
+
+  const std::string gone = dir.File("file/deeper");
+  outcome = WriteRescueFile(*bank, std::vector<std::string>{refused, gone});
+  EXPECT_FALSE(outcome.written);
+  EXPECT_EQ(RescueMessage(outcome),
+            "klavonex: the unsaved bank could not be written to a rescue file in " + refused +
+                ": Not a directory; " + gone + ": Not a directory\n");
+}
+
+// A rescue Load bank would refuse says how to get its samples back.
+TEST_F(RescueFileTest, ARescueTooBigToLoadBackNamesTheCommandThatReadsIt) {
+  auto big = std::make_unique<SampleBank>();
+  for (std::uint16_t slot = 0; slot < BANK_SLOTS; ++slot) {
+    Fill(*big, slot, Sample(12000, static_cast<std::uint8_t>(slot)));
+  }
+  RescueOutcome outcome = WriteRescueFile(*big, std::vector<std::string>{dir.path()});
+  ASSERT_TRUE(outcome.written);
+  EXPECT_TRUE(outcome.overLoadLimit);
+  EXPECT_EQ(RescueMessage(outcome),
+            "klavonex: the unsaved bank was written to " + dir.File("RESCUE.SFX") +
+                "\nklavonex: it is larger than Load bank takes; get its samples back with: "
+                "klavonex-bank extract " +
+                dir.File("RESCUE.SFX") + " " + dir.File("RESCUE") + "\n");
+  EXPECT_FALSE(WriteRescueFile(*bank, dir.path()).overLoadLimit);
+}
+
 }  // namespace
 }  // namespace klavonex

@@ -9,6 +9,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -216,6 +218,10 @@ class RescueTest : public ::testing::Test {
   LaunchOptions Options(Ending ending) {
     LaunchOptions options;
     options.workingDirectory = dir.path();
+    // Where a rescue goes when the start folder refuses it: never the
+    // user's own folders.
+    options.extraEnvironment = {"XDG_STATE_HOME=" + elsewhere.File("state"),
+                                "TMPDIR=" + elsewhere.File("tmp")};
     if (ending == Ending::TERMINAL_CLOSED) {
       // The shell keeps running after the hang-up and notes the status.
       options.argv = testsupport::UnderShellIgnoringHangUp(KLAVONEX_BINARY);
@@ -250,9 +256,10 @@ class RescueTest : public ::testing::Test {
   }
 
   // Slots 0 and 5 hold the samples, every other slot the placeholder.
-  void ExpectTheLoadedSlots(const std::string& file) {
-    std::vector<std::uint8_t> bytes;
-    const std::string text = dir.Read(file);
+  void ExpectTheLoadedSlots(const std::string& file) { ExpectTheLoadedSlotsIn(dir.File(file)); }
+  void ExpectTheLoadedSlotsIn(const std::string& file) {
+    std::ifstream in(file, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_FALSE(text.empty()) << file;
     auto bank = std::make_unique<klavonex::SampleBank>();
     ASSERT_EQ(klavonex::BankLoadAllFromBytes(*bank, Bytes(text)), klavonex::BANK_OK);
@@ -269,6 +276,7 @@ class RescueTest : public ::testing::Test {
   const std::string kick = Noise(3000, 1);
   const std::string snare = Noise(5000, 2);
   TempDir dir;
+  TempDir elsewhere;
 };
 
 class RescueOnEnding : public RescueTest, public ::testing::WithParamInterface<EndingCase> {};
@@ -378,43 +386,63 @@ INSTANTIATE_TEST_SUITE_P(Editor, NothingUnsaved,
                                            History::SAVEALL_AFTER_LOAD),
                          HistoryName);
 
-// The start folder is read-only: the editor says so and ends as the signal
-// would. Root writes through file modes, so the folder is mounted read-only
-// for the editor alone (a mount namespace of its own) when the tests run as
-// root.
-TEST_F(RescueTest, AReadOnlyStartFolderIsReportedAndTheStatusKept) {
-  LaunchOptions options = Options(Ending::SIGTERM_SENT);
-  if (geteuid() == 0) {
-    options.argv = {"/usr/bin/unshare",
-                    "-m",
-                    "--propagation",
-                    "private",
-                    "/bin/sh",
-                    "-c",
-                    std::string("mount --bind \"$PWD\" \"$PWD\" && "
-                                "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && exec '") +
-                        KLAVONEX_BINARY + "'"};
-  } else {
-    ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
-  }
-  EditorRun run;
-  ASSERT_TRUE(run.terminal.Start(options));
-  if (!run.terminal.WaitForText("sound bank editor")) {
-    if (geteuid() == 0) GTEST_SKIP() << "no mount namespace here:\n" << run.terminal.ScreenText();
-    FAIL() << run.terminal.ScreenText();
-  }
-  EXPECT_TRUE(run.LoadIntoSlot(0, "KICK.RAW", true));
-  EXPECT_EQ(End(run, Ending::SIGTERM_SENT), 128 + SIGTERM);
-  chmod(dir.path().c_str(), 0755);
-  EXPECT_TRUE(RescueFiles(dir.path()).empty());
-  const std::string& raw = run.terminal.RawOutput();
+// The start folder is read-only: the rescue goes to the user's state folder,
+// or, when that and the temporary folder refuse it too, the line names all
+// three with their reasons; the editor ends as the signal would. Root
+// writes through file modes, so the folder is mounted read-only for the
+// editor alone (a mount namespace of its own) when the tests run as root.
+TEST_F(RescueTest, AReadOnlyStartFolderSendsTheRescueElsewhere) {
   const std::string reason = geteuid() == 0 ? "Read-only file system" : "Permission denied";
-  EXPECT_NE(raw.find(NOT_WRITTEN + dir.path() + ": " + reason), std::string::npos)
-      << raw.substr(raw.size() > 300 ? raw.size() - 300 : 0);
-  // Nothing else broke: the terminal is back as it was.
-  EXPECT_FALSE(run.terminal.AltScreen());
-  EXPECT_TRUE(run.terminal.CursorVisible());
-  EXPECT_EQ(run.terminal.MouseMode(), 0);
+  for (bool stateWritable : {true, false}) {
+    SCOPED_TRACE(stateWritable ? "to the state folder" : "nowhere");
+    LaunchOptions options = Options(Ending::SIGTERM_SENT);
+    if (!stateWritable) {
+      options.extraEnvironment = {"XDG_STATE_HOME=" + dir.File("state"),
+                                  "TMPDIR=" + dir.File("tmp")};
+    }
+    if (geteuid() == 0) {
+      options.argv = {"/usr/bin/unshare",
+                      "-m",
+                      "--propagation",
+                      "private",
+                      "/bin/sh",
+                      "-c",
+                      std::string("mount --bind \"$PWD\" \"$PWD\" && "
+                                  "mount -o remount,bind,ro \"$PWD\" && cd \"$PWD\" && exec '") +
+                          KLAVONEX_BINARY + "'"};
+    } else {
+      ASSERT_EQ(chmod(dir.path().c_str(), 0555), 0);
+    }
+    EditorRun run;
+    ASSERT_TRUE(run.terminal.Start(options));
+    if (!run.terminal.WaitForText("sound bank editor")) {
+      if (geteuid() == 0) GTEST_SKIP() << "no mount namespace here:\n" << run.terminal.ScreenText();
+      FAIL() << run.terminal.ScreenText();
+    }
+    EXPECT_TRUE(run.LoadIntoSlot(0, "KICK.RAW", true));
+    EXPECT_TRUE(run.LoadIntoSlot(5, "SNARE.RAW", false));
+    EXPECT_EQ(End(run, Ending::SIGTERM_SENT), 128 + SIGTERM);
+    chmod(dir.path().c_str(), 0755);
+    EXPECT_TRUE(RescueFiles(dir.path()).empty());
+    const std::string& raw = run.terminal.RawOutput();
+    const std::string tail = raw.substr(raw.size() > 400 ? raw.size() - 400 : 0);
+    if (stateWritable) {
+      const std::string rescue = elsewhere.File("state") + "/klavonex/RESCUE.SFX";
+      EXPECT_NE(raw.find(WRITTEN + rescue + " (not in " + dir.path() + ": " + reason + ")"),
+                std::string::npos)
+          << tail;
+      ExpectTheLoadedSlotsIn(rescue);
+    } else {
+      EXPECT_NE(raw.find(NOT_WRITTEN + dir.path() + ": " + reason + "; " + dir.File("state") +
+                         "/klavonex: " + reason + "; " + dir.File("tmp") + ": " + reason),
+                std::string::npos)
+          << tail;
+    }
+    // Nothing else broke: the terminal is back as it was.
+    EXPECT_FALSE(run.terminal.AltScreen());
+    EXPECT_TRUE(run.terminal.CursorVisible());
+    EXPECT_EQ(run.terminal.MouseMode(), 0);
+  }
 }
 
 // The shipped menu's Quit asks first while samples are loaded that no bank
