@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -57,6 +58,34 @@ std::string FindInDirectory(const std::string& directory, std::string_view name)
   }
   closedir(dir);
   return found;
+}
+
+// The path a save of `target` writes: `target` itself, or, through any
+// symbolic links, the file they lead to, which need not exist yet.
+std::string FinalTarget(const std::string& target) {
+  std::string path = target;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    // An existing file is found by the system itself; /proc's links to
+    // pipes (/dev/stdout) name no path and are written directly anyway.
+    if (stat(path.c_str(), &st) == 0) {
+      if (!S_ISREG(st.st_mode)) return path;
+      char* real = realpath(path.c_str(), nullptr);
+      if (real == nullptr) return path;
+      std::string found(real);
+      std::free(real);
+      return found;
+    }
+    std::vector<char> link(PATH_MAX + 1);
+    const ssize_t length = readlink(path.c_str(), link.data(), PATH_MAX);
+    if (length <= 0) return path;
+    std::string next(link.data(), static_cast<std::size_t>(length));
+    const std::size_t slash = path.rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = path.substr(0, slash + 1) + next;
+    path = next;
+  }
+  return path;
 }
 
 }  // namespace
@@ -150,15 +179,25 @@ bool AtomicFileWriter::Create(const std::string& target) {
   Discard();
   failed_ = false;
   error_ = 0;
-  target_ = target;
-  struct stat st;
-  bool exists = stat(target.c_str(), &st) == 0;
+  direct_ = false;
   if (target.empty()) return Fail(ENOENT);
+  // The file a symbolic link leads to is the one replaced; the link stays.
+  target_ = FinalTarget(target);
+  struct stat st;
+  const bool exists = stat(target_.c_str(), &st) == 0;
   if (exists && S_ISDIR(st.st_mode)) return Fail(EISDIR);
+  if (exists && !S_ISREG(st.st_mode)) {
+    // A device or a pipe (/dev/stdout, a FIFO) cannot be replaced by a
+    // file: it is written as it is, and no temporary is needed.
+    fd_ = open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+    if (fd_ < 0) return Fail(errno);
+    direct_ = true;
+    return true;
+  }
 
-  std::size_t slash = target.rfind('/');
-  std::string directory = slash == std::string::npos ? "" : target.substr(0, slash + 1);
-  std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  std::size_t slash = target_.rfind('/');
+  std::string directory = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+  std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
   if (base.empty()) return Fail(EISDIR);
   std::string pattern = directory + "." + base + ".XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
@@ -199,7 +238,8 @@ bool AtomicFileWriter::Write(const void* bytes, std::size_t count) {
 
 bool AtomicFileWriter::FlushAndClose() {
   if (fd_ < 0 || failed_) return Fail(EBADF);
-  bool ok = fsync(fd_) == 0;
+  // A pipe or a terminal has nothing to flush to a disk.
+  bool ok = direct_ || fsync(fd_) == 0;
   if (!ok) Fail(errno);
   if (close(fd_) != 0) ok = Fail(errno);
   fd_ = -1;
@@ -208,7 +248,7 @@ bool AtomicFileWriter::FlushAndClose() {
 
 bool AtomicFileWriter::Commit() {
   bool ok = FlushAndClose();
-  if (ok && rename(temporary_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
+  if (ok && !direct_ && rename(temporary_.c_str(), target_.c_str()) != 0) ok = Fail(errno);
   if (ok) {
     temporary_.clear();
   } else {
@@ -218,6 +258,10 @@ bool AtomicFileWriter::Commit() {
 }
 
 bool AtomicFileWriter::CommitAsNew(const std::vector<std::string>& names, std::size_t& chosen) {
+  if (direct_) {
+    Discard();
+    return Fail(EEXIST);  // the target is there: never written over
+  }
   bool ok = FlushAndClose();
   int error = EEXIST;
   for (std::size_t i = 0; ok && i < names.size(); ++i) {

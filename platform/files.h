@@ -47,6 +47,10 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 // Writes a file through a temporary in the same directory. Nothing appears
 // under the target's name until Commit succeeds; a writer destroyed without a
 // successful Commit removes its temporary and leaves the target untouched.
+// A symbolic link is followed: the file it leads to is replaced and the
+// link stays. A target that exists and is neither a file nor a directory
+// (a device, a FIFO, /dev/stdout) is written directly, as it cannot be
+// replaced by a file.
 class AtomicFileWriter {
  public:
   AtomicFileWriter() = default;
@@ -77,6 +81,7 @@ class AtomicFileWriter {
   bool FlushAndClose();
 
   int fd_ = -1;
+  bool direct_ = false;  // writing the target itself (a device or a pipe)
   bool failed_ = false;
   int error_ = 0;
   std::string target_;

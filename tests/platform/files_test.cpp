@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <thread>
 
 #include "tests/support/pty_terminal.h"
 
@@ -73,6 +75,54 @@ TEST(AtomicFileWriter, RefusesTargetsThatCannotBeFiles) {
   EXPECT_FALSE(writer.Create(dir.File("missing/x")));
   EXPECT_FALSE(writer.Create(""));
   EXPECT_FALSE(writer.Commit());
+}
+
+// Links are followed and their target replaced in its own folder; devices
+// and pipes are written as they are, never replaced by a file.
+TEST(AtomicFileWriter, WritesThroughLinksDevicesAndPipes) {
+  testsupport::TempDir dir, other;
+  other.Write("real.bin", "old");
+  chmod(other.File("real.bin").c_str(), 0600);
+  std::filesystem::create_symlink(other.File("real.bin"), dir.File("link.bin"));
+  std::filesystem::create_symlink("link.bin", dir.File("chain.bin"));  // relative, two hops
+  std::filesystem::create_symlink(other.File("new.bin"), dir.File("dangling.bin"));
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+
+  ASSERT_TRUE(WriteFileAtomically(dir.File("link.bin"), "one", 3));
+  EXPECT_EQ(other.Read("real.bin"), "one");
+  ASSERT_TRUE(WriteFileAtomically(dir.File("chain.bin"), "two", 3));
+  EXPECT_EQ(other.Read("real.bin"), "two");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("link.bin")));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("chain.bin")));
+  struct stat st;
+  ASSERT_EQ(stat(other.File("real.bin").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // the target's own permissions
+  ASSERT_TRUE(WriteFileAtomically(dir.File("dangling.bin"), "new", 3));
+  EXPECT_EQ(other.Read("new.bin"), "new");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir.File("dangling.bin")));
+
+  // A FIFO is written into, read at the other end.
+  std::string received;
+  std::thread reader([&] { received = dir.Read("fifo"); });
+  EXPECT_TRUE(WriteFileAtomically(dir.File("fifo"), "piped", 5));
+  reader.join();
+  EXPECT_EQ(received, "piped");
+  EXPECT_TRUE(std::filesystem::is_fifo(dir.File("fifo")));
+
+  EXPECT_TRUE(WriteFileAtomically("/dev/null", "gone", 4));
+  AtomicFileWriter full;
+  ASSERT_TRUE(full.Create("/dev/full"));
+  EXPECT_FALSE(full.Write("x", 1) && full.Commit());
+  EXPECT_EQ(full.ErrorNumber(), ENOSPC);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
+
+  // No temporary is left in either folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(other.path()),
+                          std::filesystem::directory_iterator()),
+            2);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()),
+                          std::filesystem::directory_iterator()),
+            4);
 }
 
 TEST(InputFile, OnlyRegularFilesOpen) {
