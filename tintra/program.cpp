@@ -65,7 +65,12 @@ int RunTintra(int argc, const char* const* argv, std::FILE* out) {
     std::fprintf(out, "F01:%s does not exist!", source.c_str());
     return 1;
   }
-  if (length == 0) return 0;
+  // An empty file is no picture: refused like a missing one, not passed
+  // silently as a success that writes nothing.
+  if (length == 0) {
+    std::fprintf(out, "F01:%s is empty!", source.c_str());
+    return 1;
+  }
 
   // The header and the palette trailer settle what the conversion does.
   std::vector<std::uint8_t> head;

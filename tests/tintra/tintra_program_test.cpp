@@ -106,7 +106,7 @@ TEST_F(TintraProgramTest, ReportsEachOutcome) {
       {"one argument", {"pic.pcx"}, "Usage: Sourcefile Dstfile\n", 1, {}},
       {"missing source", {"none.pcx", "out.pcx"}, "F01:none.pcx does not exist!", 1, {}},
       {"directory as source", {"sub", "out.pcx"}, "F01:sub does not exist!", 1, {}},
-      {"empty source", {"empty.pcx", "out.pcx"}, "", 0, {}},
+      {"empty source", {"empty.pcx", "out.pcx"}, "F01:empty.pcx is empty!", 1, {}},
       {"destination in a missing directory",
        {"pic.pcx", "none/out.pcx"},
        "Writing File...\nF01:none/out.pcx not saved!",
