@@ -273,6 +273,17 @@ class RescueTest : public ::testing::Test {
     }
   }
 
+  // A bank file of 69 distinct samples of 400 bytes: a full bank that Save
+  // accepts.
+  static std::string FullBank(std::uint32_t seed) {
+    std::string directory(2048, '\0');
+    for (std::uint32_t i = 0; i < 69; ++i) {
+      PutLE32(directory, 4 * i, i * 400);
+      PutLE32(directory, 1024 + 4 * i, i * 400 + 400);
+    }
+    return directory + Noise(69 * 400, seed);
+  }
+
   const std::string kick = Noise(3000, 1);
   const std::string snare = Noise(5000, 2);
   TempDir dir;
@@ -324,15 +335,7 @@ enum class History { NOTHING, LOADALL_AFTER_LOAD, SAVEALL_AFTER_LOAD };
 class NothingUnsaved : public RescueTest, public ::testing::WithParamInterface<History> {};
 
 TEST_P(NothingUnsaved, LeavesNoRescueFile) {
-  // 69 distinct samples of 400 bytes: a full bank that Save accepts.
-  std::string source(2048, '\0');
-  for (std::uint32_t i = 0; i < 69; ++i) {
-    for (int b = 0; b < 4; ++b) {
-      source[4 * i + b] = static_cast<char>((i * 400) >> (8 * b));
-      source[1024 + 4 * i + b] = static_cast<char>((i * 400 + 400) >> (8 * b));
-    }
-  }
-  dir.Write("SOURCE.SFX", source + Noise(69 * 400, 7));
+  dir.Write("SOURCE.SFX", FullBank(7));
 
   EditorRun run;
   ASSERT_TRUE(run.Start(Options(Ending::SIGTERM_SENT)));
@@ -478,14 +481,7 @@ TEST_F(RescueTest, QuitAsksFirstWhileTheBankHasUnsavedChanges) {
 // is saved from the question, it closes with the save box, and Quit quits
 // without asking again. Load bank asks the same before it replaces the slots.
 TEST_F(RescueTest, TheQuestionKeepsWorkOnARepeatedKeyAndEndsWithTheSave) {
-  std::string source(2048, '\0');
-  for (std::uint32_t i = 0; i < 69; ++i) {
-    for (int b = 0; b < 4; ++b) {
-      source[4 * i + b] = static_cast<char>((i * 400) >> (8 * b));
-      source[1024 + 4 * i + b] = static_cast<char>((i * 400 + 400) >> (8 * b));
-    }
-  }
-  dir.Write("SOURCE.SFX", source + Noise(69 * 400, 9));
+  dir.Write("SOURCE.SFX", FullBank(9));
   EditorRun run;
   ASSERT_TRUE(run.Start(Options(Ending::SIGTERM_SENT)));
   ASSERT_TRUE(run.LoadWholeBank("SOURCE.SFX"));
