@@ -159,6 +159,27 @@ bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes) {
   return file.ReadAt(0, bytes.data(), bytes.size()) == bytes.size();
 }
 
+bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes) {
+  bytes.clear();
+  if (path != "-" && ReadWholeFile(path, bytes)) return true;
+  const int fd = path == "-" ? STDIN_FILENO : open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+  std::uint8_t piece[64 * 1024];
+  while (ok) {
+    const ssize_t got = read(fd, piece, sizeof piece);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) {
+      ok = got == 0;
+      break;
+    }
+    bytes.insert(bytes.end(), piece, piece + got);
+  }
+  if (fd != STDIN_FILENO) close(fd);
+  return ok;
+}
+
 AtomicFileWriter::~AtomicFileWriter() {
   Discard();
 }

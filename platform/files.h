@@ -44,6 +44,11 @@ class InputFile {
 // Reads a whole regular file. False when it is not there or a read fails.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& bytes);
 
+// Reads everything a command-line input gives: a regular file, or a pipe,
+// FIFO or device read to its end; "-" is standard input. False when it
+// cannot be opened, is a directory, or a read fails.
+bool ReadWholeInput(const std::string& path, std::vector<std::uint8_t>& bytes);
+
 // Writes a file through a temporary in the same directory. Nothing appears
 // under the target's name until Commit succeeds; a writer destroyed without a
 // successful Commit removes its temporary and leaves the target untouched.

@@ -125,6 +125,24 @@ TEST(AtomicFileWriter, WritesThroughLinksDevicesAndPipes) {
             4);
 }
 
+// Inputs on a command line may be files, pipes or devices; directories are not.
+TEST(ReadWholeInput, ReadsFilesPipesAndDevicesToTheirEnd) {
+  testsupport::TempDir dir;
+  dir.Write("f", "file bytes");
+  ASSERT_EQ(mkfifo(dir.File("fifo").c_str(), 0600), 0);
+  std::thread writer([&] { dir.Write("fifo", std::string(200000, 'p')); });
+  std::vector<std::uint8_t> bytes;
+  ASSERT_TRUE(ReadWholeInput(dir.File("fifo"), bytes));
+  writer.join();
+  EXPECT_EQ(bytes, std::vector<std::uint8_t>(200000, 'p'));
+  ASSERT_TRUE(ReadWholeInput(dir.File("f"), bytes));
+  EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "file bytes");
+  ASSERT_TRUE(ReadWholeInput("/dev/null", bytes));
+  EXPECT_TRUE(bytes.empty());
+  EXPECT_FALSE(ReadWholeInput(dir.path(), bytes));
+  EXPECT_FALSE(ReadWholeInput(dir.File("missing"), bytes));
+}
+
 TEST(InputFile, OnlyRegularFilesOpen) {
   testsupport::TempDir dir;
   dir.Write("f", "abc");
