@@ -148,8 +148,7 @@ std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
   return reason;
 }
 
-BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
-                           BankFacts& facts) {
+BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank, BankFacts& facts) {
   facts = BankFacts{};
   facts.fileSize = file.size();
   BankReset(bank);
@@ -227,20 +226,6 @@ std::string ListJson(const BankFacts& facts) {
   return out;
 }
 
-std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
-  const auto size = static_cast<unsigned long long>(fileSize);
-  switch (result) {
-    case BANK_TOO_SMALL:
-      return Message({size, " bytes, shorter than the 2048-byte directory of a bank file"});
-    case BANK_TOO_BIG:
-      return Message({size, " bytes, more than the ", BANK_FILE_LIMIT, " bytes the editor loads"});
-    case BANK_NO_MEMORY:
-      return "out of memory";
-    default:
-      return BankResultName(result);
-  }
-}
-
 std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   const std::unique_ptr<SampleBank> bank = std::make_unique<SampleBank>();
   BankReset(*bank);
@@ -252,7 +237,7 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
                                           SampleBank& bank) {
   std::vector<std::string> problems;
   if (loaded != BANK_OK) {
-    problems.push_back(SizeRefusal(loaded, file.size()));
+    problems.push_back(BankResultText(loaded, file.size()));
     return problems;
   }
   const std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - BANK_HEADER_BYTES);
@@ -284,8 +269,8 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     const BankFileEntry& e = entries[i];
     const std::uint32_t wantStart = bank.startOffsets[i];
     const std::uint32_t wantEnd = bank.endOffsets[i];
-    const bool bad = e.state == BankEntryState::START_AFTER_END ||
-                     e.state == BankEntryState::PAST_DATA_AREA;
+    const bool bad =
+        e.state == BankEntryState::START_AFTER_END || e.state == BankEntryState::PAST_DATA_AREA;
     if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
     const std::uint16_t d = duplicates[i];
     std::uint16_t sharer = BANK_SLOTS;
@@ -365,7 +350,8 @@ std::vector<std::uint16_t> DifferingSlots(const SampleBank& a, const SampleBank&
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const SampleSlot& x = a.slots[i];
     const SampleSlot& y = b.slots[i];
-    if (x.length != y.length || (x.length != 0 && std::memcmp(x.data.get(), y.data.get(), x.length) != 0)) {
+    if (x.length != y.length ||
+        (x.length != 0 && std::memcmp(x.data.get(), y.data.get(), x.length) != 0)) {
       slots.push_back(i);
     }
   }

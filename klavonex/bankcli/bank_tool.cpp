@@ -208,7 +208,7 @@ bool LoadBank(const Io& io, const std::string& path, Input& bytes, SampleBank& b
   if (!ReadBankInput(io, path, bytes)) return false;
   const BankResult result = GatherBankFacts(bytes.bytes(), bank, facts);
   if (result == BANK_OK) return true;
-  Fail(io, path, SizeRefusal(result, bytes.size));
+  Fail(io, path, BankResultText(result, bytes.size));
   return false;
 }
 
@@ -293,7 +293,8 @@ int Diff(const Io& io, const std::string& pathA, const std::string& pathB) {
   const auto bankB = std::make_unique<SampleBank>();
   BankFacts factsA;
   BankFacts factsB;
-  if (!LoadBank(io, pathA, bytesA, *bankA, factsA) || !LoadBank(io, pathB, bytesB, *bankB, factsB)) {
+  if (!LoadBank(io, pathA, bytesA, *bankA, factsA) ||
+      !LoadBank(io, pathB, bytesB, *bankB, factsB)) {
     return 1;
   }
   const std::vector<std::uint16_t> slots = DifferingSlots(*bankA, *bankB);
@@ -320,8 +321,9 @@ int Extract(const Io& io, const std::string& path, const std::string& directory,
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error || !std::filesystem::is_directory(directory)) {
-    return Fail(io, directory, "cannot be made a folder (" +
-                                   (error ? error.message() : std::string("not a folder")) + ")");
+    return Fail(io, directory,
+                "cannot be made a folder (" +
+                    (error ? error.message() : std::string("not a folder")) + ")");
   }
   const std::filesystem::path folder(directory);
   if (!force) {
@@ -400,15 +402,15 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
       }
     }
     const Input& input = line.raw ? rawSample : found->second;
-    const BankResult result = line.raw
-                                  ? BankLoadRawFromBytes(*bank, line.slot, input.bytes())
-                                  : BankLoadEntryFromBytes(*bank, line.slot, input.bytes(), line.from);
+    const BankResult result =
+        line.raw ? BankLoadRawFromBytes(*bank, line.slot, input.bytes())
+                 : BankLoadEntryFromBytes(*bank, line.slot, input.bytes(), line.from);
     if (result == BANK_OK) continue;
     failed = true;
     if (result == BANK_TOO_SMALL && line.raw) {
       Fail(io, where, line.file + ": empty; a raw sample holds at least one byte");
     } else {
-      Fail(io, where, line.file + ": " + SizeRefusal(result, input.size));
+      Fail(io, where, line.file + ": " + BankResultText(result, input.size));
     }
   }
   if (failed) return 1;
