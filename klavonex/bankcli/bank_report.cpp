@@ -219,9 +219,9 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
           i, e.start, e.end, e.end - e.start, d, entries[d].start, entries[d].end));
     } else if (sharer < BANK_SLOTS) {
       problems.push_back(Format(
-          "entry %u: range %u..%u is shared with entry %u; SAVEALL gives samples of 4 bytes or "
+          "entry %u: range %u..%u is shared with entry %u; SAVEALL gives samples of %u bytes or "
           "fewer a range of their own",
-          i, e.start, e.end, sharer));
+          i, e.start, e.end, sharer, PLACEHOLDER_BYTES));
     } else if (!reported) {
       problems.push_back(Format("entry %u: range %u..%u, where SAVEALL puts this slot at %u..%u", i,
                                 e.start, e.end, wantStart, wantEnd));
@@ -244,16 +244,16 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
   if (oddCount > 0) {
     const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
     problems.push_back(Format(
-        "entry %u: range %u..%u, where SAVEALL writes %u..%u (%d of entries 69 to 255 differ)",
-        firstOdd, e.start, e.end, bank.total, bank.total, oddCount));
+        "entry %u: range %u..%u, where SAVEALL writes %u..%u (%d of entries %u to %u differ)",
+        firstOdd, e.start, e.end, bank.total, bank.total, oddCount, BANK_SLOTS, BANK_ENTRIES - 1));
   }
   if (dataSize > lastEnd) {
     problems.push_back(Format("data area: %u bytes after the last range (%u..%u)",
                               dataSize - lastEnd, lastEnd, dataSize));
   }
   if (bank.total > BANK_DATA_LIMIT) {
-    problems.push_back(Format("total: %u bytes, over the limit of %u bytes (758 Kb)", bank.total,
-                              BANK_DATA_LIMIT));
+    problems.push_back(Format("total: %u bytes, over the limit of %u bytes (%u Kb)", bank.total,
+                              BANK_DATA_LIMIT, KbOf(BANK_DATA_LIMIT)));
   }
   // Nothing above may miss a difference from what SAVEALL writes. With the
   // same directory and a data area of `total` bytes the data are the same
