@@ -15,11 +15,8 @@
 #include "klavonex/bank/bank.h"
 #include "klavonex/bankcli/bank_report.h"
 #include "klavonex/bankcli/manifest.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
-
-#ifndef KLAVONEX_BANK_VERSION
-#error "KLAVONEX_BANK_VERSION must be defined by the build"
-#endif
 
 namespace klavonex::banktool {
 namespace {
@@ -456,13 +453,14 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
 int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   const Io io{out, err};
   if (argc < 2) return UsageError(io, "no command given", "");
-  const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(PROGRAM_HELP.c_str(), out);
-    return 0;
+  if (auto status =
+          platform::AnswerStandardOption(argc, argv, "klavonex-bank", PROGRAM_HELP.c_str(), out)) {
+    return *status;
   }
-  if (command == "--version") {
-    std::fputs("klavonex-bank " KLAVONEX_BANK_VERSION "\n", out);
+  const std::string command = argv[1];
+  // -h and help ask for the same text as --help.
+  if (command == "-h" || command == "help") {
+    std::fputs(PROGRAM_HELP.c_str(), out);
     return 0;
   }
 
