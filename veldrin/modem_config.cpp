@@ -47,6 +47,8 @@ std::string CollapseBackslashes(std::string_view text) {
 }
 
 void BatchLineReader::Feed(std::string_view bytes) {
+  // Ctrl-Z ends the text.
+  const std::size_t stop = std::min(bytes.find('\x1A'), bytes.size());
   std::size_t at = 0;
   while (at < bytes.size() && !ended_) {
     if (afterCarriageReturn_) {
@@ -58,8 +60,7 @@ void BatchLineReader::Feed(std::string_view bytes) {
     }
     // The bytes up to the next CR or Ctrl-Z go into the line in one piece,
     // as far as the line has room.
-    std::size_t end = at;
-    while (end < bytes.size() && bytes[end] != '\r' && bytes[end] != '\x1A') ++end;
+    const std::size_t end = std::min(bytes.find('\r', at), stop);
     if (end > at) {
       lineOpen_ = true;
       const std::size_t taken = std::min(end - at, line_.size() - lineLength_);
