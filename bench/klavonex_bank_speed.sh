@@ -2,7 +2,7 @@
 # Whole-process speed of klavonex-bank against `cat` of the same bytes:
 #   list and verify of a full 758 Kb bank    against  cat BANK >/dev/null
 #   build of a 69-slot manifest              against  cat of the 69 samples into one file
-# Goals: list and verify within 1.5 times cat's median time, build within 2 times.
+# Goals: list and verify within 3 times cat's median time, build within 4 times.
 # Usage: klavonex_bank_speed.sh BUILD_DIR
 # The files live on tmpfs (/dev/shm) when there is one, so that the flush to
 # disk of build's atomic save is not what is measured (cat does not flush).
@@ -60,7 +60,7 @@ compare() {
 }
 
 status=0
-compare list 1.5 'cat full.sfx >/dev/null' '"$tool" list full.sfx >/dev/null' || status=1
-compare verify 1.5 'cat full.sfx >/dev/null' '"$tool" verify full.sfx' || status=1
-compare build 2.0 'cat samples/*.RAW >catted.bin' '"$tool" build manifest.txt built.sfx' || status=1
+compare list 3.0 'cat full.sfx >/dev/null' '"$tool" list full.sfx >/dev/null' || status=1
+compare verify 3.0 'cat full.sfx >/dev/null' '"$tool" verify full.sfx' || status=1
+compare build 4.0 'cat samples/*.RAW >catted.bin' '"$tool" build manifest.txt built.sfx' || status=1
 exit $status

@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "klavonex/bank/bank.h"
@@ -21,14 +23,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   static SampleBank again;
   static banktool::BankFacts facts;
   const BankResult all = banktool::GatherBankFacts(input, bank, facts);
-  // klavonex-bank's reports, for half of the inputs: verify, or the listing
-  // as text or as JSON, as the input's length chooses. A report costs half
-  // as much as all the rest of an input, and the rest is what every input
-  // must go through.
+  // klavonex-bank's reports, for half of the inputs: verify, or the listing,
+  // as the input's length chooses. A report costs half as much as all the
+  // rest of an input, and the rest is what every input must go through.
+  // The listing is JSON for one input in 192 and text otherwise: the JSON
+  // document holds the facts the text shows, and building it (an allocation
+  // for every name and value) costs ten times all the rest of an input. The
+  // hash of the bytes chooses it, as mutations of one input keep its length
+  // more often than not.
   const std::size_t report = size % 6;
   const bool verified = report == 0;
+  const bool json =
+      report == 2 &&
+      std::hash<std::string_view>{}({reinterpret_cast<const char*>(data), size}) % 32 == 0;
   if ((report == 1 || report == 2) && all == BANK_OK &&
-      (report == 1 ? banktool::ListText(facts) : banktool::ListJson(facts)).empty()) {
+      (json ? banktool::ListJson(facts) : banktool::ListText(facts)).empty()) {
     __builtin_trap();
   }
 

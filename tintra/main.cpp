@@ -1,13 +1,18 @@
 #include <cstdio>
+#include <string>
 
 #include "platform/command_line.h"
 #include "tintra/program.h"
+#include "tintra/remap.h"
 
 namespace {
 
-constexpr char USAGE[] =
+const std::string USAGE =
     "Usage: tintra SOURCE.PCX DEST.PCX\n"
-    "Remaps a 960x400, 256-colour PCX picture for the game: its colours 0-79 move\n"
+    "Remaps a " +
+    std::to_string(tintra::PICTURE_LINE_BYTES) + "x" + std::to_string(tintra::PICTURE_LINES) +
+    ", " + std::to_string(tintra::PALETTE_COLOURS) +
+    "-colour PCX picture for the game: its colours 0-79 move\n"
     "to palette places 32-79 and 96-127, the rest of the palette comes from the\n"
     "game's own, and every pixel is renumbered to match. The result is written to\n"
     "DEST.PCX, which may be SOURCE.PCX itself. Exit status 1 after any error.\n"
@@ -20,7 +25,7 @@ constexpr char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = platform::AnswerStandardOption(argc, argv, "tintra", USAGE, stdout)) {
+  if (auto status = platform::AnswerStandardOption(argc, argv, "tintra", USAGE.c_str(), stdout)) {
     return *status;
   }
   return tintra::RunTintra(argc, argv, stdout);

@@ -1,72 +1,29 @@
 #include "veldrin/modem_config.h"
 
-#include <array>
+#include <algorithm>
 #include <cstring>
 
 namespace veldrin {
 namespace {
 
-// The capital of every byte, looked up rather than tested: every line read
-// is upper-cased once to find its key words.
-constexpr std::array<char, 256> CAPITALS = [] {
-  std::array<char, 256> capitals{};
-  for (int byte = 0; byte < 256; ++byte) {
-    int capital = byte >= 'a' && byte <= 'z' ? byte - 32 : byte;
-    if (byte == 0x91) capital = 0x92;  // æ -> Æ
-    if (byte == 0x9B) capital = 0x9D;  // ø -> Ø
-    if (byte == 0x86) capital = 0x8F;  // å -> Å
-    capitals[byte] = static_cast<char>(capital);
+// The capital of one byte: a to z, and the Nordic letters of code page 865.
+char Capital(char byte) {
+  switch (static_cast<unsigned char>(byte)) {
+    case 0x91:  // æ -> Æ
+      return '\x92';
+    case 0x9B:  // ø -> Ø
+      return '\x9D';
+    case 0x86:  // å -> Å
+      return '\x8F';
   }
-  return capitals;
-}();
-
-// The letters A to Z as bits 0 to 25; every other byte as no bit.
-constexpr std::array<std::uint32_t, 256> LETTER_BITS = [] {
-  std::array<std::uint32_t, 256> bits{};
-  for (int letter = 'A'; letter <= 'Z'; ++letter) bits[letter] = 1u << (letter - 'A');
-  return bits;
-}();
-
-constexpr std::uint32_t LettersOf(std::string_view text) {
-  std::uint32_t letters = 0;
-  for (char c : text) letters |= LETTER_BITS[static_cast<std::uint8_t>(c)];
-  return letters;
+  return byte >= 'a' && byte <= 'z' ? static_cast<char>(byte - 'a' + 'A') : byte;
 }
-
-// Upper-cases `text` into `out` and gives the capital letters A to Z it
-// then holds, so that a key word with a letter the line lacks is not
-// searched for. Out of line, so that the fuzz build can leave this byte
-// loop without coverage tracing (fuzz/coverage_ignorelist.txt).
-[[gnu::noinline]] std::uint32_t CapitalsInto(std::string_view text, char* out) {
-  std::uint32_t letters = 0;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char capital = CAPITALS[static_cast<std::uint8_t>(text[i])];
-    out[i] = capital;
-    letters |= LETTER_BITS[static_cast<std::uint8_t>(capital)];
-  }
-  return letters;
-}
-
-// A key word of the REM lines, with its letters.
-struct KeyWord {
-  constexpr explicit KeyWord(std::string_view text) : word(text), letters(LettersOf(text)) {}
-  std::string_view word;
-  std::uint32_t letters;
-};
-
-constexpr KeyWord MODEMNAME("MODEMNAME");
-constexpr KeyWord PREINIT("PREINIT");
-constexpr KeyWord DIAL("DIAL");
-constexpr KeyWord SPEED("SPEED");
-constexpr KeyWord PORTADD("PORTADD");
-constexpr KeyWord PORTIRQ("PORTIRQ");
-constexpr KeyWord NUMBER("NUMBER");
 
 }  // namespace
 
 std::string UpperNordic(std::string_view text) {
-  std::string out(text.size(), '\0');
-  CapitalsInto(text, out.data());
+  std::string out(text);
+  for (char& c : out) c = Capital(c);
   return out;
 }
 
@@ -89,21 +46,9 @@ std::string CollapseBackslashes(std::string_view text) {
   return out;
 }
 
-namespace {
-
-// Bytes before the first CR or Ctrl-Z, all of `bytes` when there is none.
-// A plain loop, as pieces are often a few bytes long, and out of line, so
-// that the fuzz build can leave it without coverage tracing: the caller
-// branches on what ends the line.
-[[gnu::noinline]] std::size_t LineLength(std::string_view bytes) {
-  std::size_t length = 0;
-  while (length < bytes.size() && bytes[length] != '\r' && bytes[length] != '\x1A') ++length;
-  return length;
-}
-
-}  // namespace
-
 void BatchLineReader::Feed(std::string_view bytes) {
+  // Ctrl-Z ends the text.
+  const std::size_t stop = std::min(bytes.find('\x1A'), bytes.size());
   std::size_t at = 0;
   while (at < bytes.size() && !ended_) {
     if (afterCarriageReturn_) {
@@ -115,7 +60,7 @@ void BatchLineReader::Feed(std::string_view bytes) {
     }
     // The bytes up to the next CR or Ctrl-Z go into the line in one piece,
     // as far as the line has room.
-    const std::size_t end = at + LineLength(bytes.substr(at));
+    const std::size_t end = std::min(bytes.find('\r', at), stop);
     if (end > at) {
       lineOpen_ = true;
       const std::size_t taken = std::min(end - at, line_.size() - lineLength_);
@@ -147,42 +92,31 @@ void BatchLineReader::EndLine() {
 
 namespace {
 
-// `letters` are those of `upper`, the line in capitals.
+// The value after `keyWord` in `line`, found in `upper`, the line in capitals.
 template <std::size_t LIMIT>
-void TakeValue(std::string_view line, std::string_view upper, std::uint32_t letters,
-               const KeyWord& keyWord, FieldText<LIMIT>& field) {
-  if ((letters & keyWord.letters) != keyWord.letters) return;
-  std::size_t at = upper.find(keyWord.word);
+void TakeValue(std::string_view line, std::string_view upper, std::string_view keyWord,
+               FieldText<LIMIT>& field) {
+  const std::size_t at = upper.find(keyWord);
   if (at == std::string_view::npos) return;
   // The one character after the key word is the separator, normally a space.
-  std::size_t from = at + keyWord.word.size() + 1;
+  const std::size_t from = at + keyWord.size() + 1;
   field.Assign(from < line.size() ? line.substr(from) : std::string_view());
 }
 
 }  // namespace
 
 void ApplyBatchLine(ModemConfig& config, BatchSide side, std::string_view line) {
-  // A line from a file is at most BATCH_LINE_LIMIT bytes and is upper-cased
-  // on the stack; a longer one given directly is upper-cased in full.
-  std::array<char, BATCH_LINE_LIMIT> buffer;
-  std::string longer;
-  char* capitals = buffer.data();
-  if (line.size() > buffer.size()) {
-    longer.resize(line.size());
-    capitals = longer.data();
-  }
-  const std::uint32_t letters = CapitalsInto(line, capitals);
-  const std::string_view upper(capitals, line.size());
+  const std::string upper = UpperNordic(line);
   if (side == BatchSide::ANSWER) {
-    TakeValue(line, upper, letters, MODEMNAME, config.modemName);
-    TakeValue(line, upper, letters, PREINIT, config.initString);
-    TakeValue(line, upper, letters, DIAL, config.answerCommand);
-    TakeValue(line, upper, letters, SPEED, config.speed);
-    TakeValue(line, upper, letters, PORTADD, config.portAddress);
-    TakeValue(line, upper, letters, PORTIRQ, config.portIrq);
+    TakeValue(line, upper, "MODEMNAME", config.modemName);
+    TakeValue(line, upper, "PREINIT", config.initString);
+    TakeValue(line, upper, "DIAL", config.answerCommand);
+    TakeValue(line, upper, "SPEED", config.speed);
+    TakeValue(line, upper, "PORTADD", config.portAddress);
+    TakeValue(line, upper, "PORTIRQ", config.portIrq);
   } else {
-    TakeValue(line, upper, letters, DIAL, config.originateCommand);
-    TakeValue(line, upper, letters, NUMBER, config.telephoneNumber);
+    TakeValue(line, upper, "DIAL", config.originateCommand);
+    TakeValue(line, upper, "NUMBER", config.telephoneNumber);
   }
 }
 

@@ -11,20 +11,22 @@ std::unique_ptr<std::uint8_t[]> AllocateSampleBuffer(std::size_t size) {
   return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
 }
 
-const char* BankResultName(BankResult result) {
+std::string BankResultText(BankResult result, std::uint64_t fileSize) {
   switch (result) {
     case BANK_READ_FAILED:
       return "read failed";
     case BANK_OK:
       return "ok";
     case BANK_TOO_BIG:
-      return "too big";
+      return std::to_string(fileSize) + " bytes, more than the " + std::to_string(BANK_FILE_LIMIT) +
+             " bytes the editor loads";
     case BANK_NOT_THERE:
       return "not there";
     case BANK_NO_MEMORY:
-      return "no memory";
+      return "out of memory";
     case BANK_TOO_SMALL:
-      return "too small";
+      return std::to_string(fileSize) + " bytes, shorter than the " +
+             std::to_string(BANK_HEADER_BYTES) + "-byte directory of a bank file";
     case BANK_CANNOT_CREATE:
       return "cannot create";
   }

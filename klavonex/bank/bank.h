@@ -73,8 +73,10 @@ enum BankResult : std::uint8_t {
   BANK_CANNOT_CREATE = 6,
 };
 
-// A short English name of a result, for logs and test output.
-const char* BankResultName(BankResult result);
+// What a result means, in English, for messages and test output: the one
+// place results become text. `fileSize` is the size in bytes of the file the
+// operation read; the texts of BANK_TOO_SMALL and BANK_TOO_BIG show it.
+std::string BankResultText(BankResult result, std::uint64_t fileSize);
 
 void BankReset(SampleBank& bank);
 bool BankIsFull(const SampleBank& bank);
@@ -125,9 +127,9 @@ inline std::uint32_t ReadLE32(const std::uint8_t* bytes) {
 // slot of any other entry the placeholder sample.
 enum class BankEntryState : std::uint8_t {
   USABLE,
-  EMPTY_RANGE,       // start == end, inside the data area (SAVEALL's empty slot)
-  START_AFTER_END,   // start > end, both inside the data area
-  PAST_DATA_AREA,    // start or end beyond the end of the data area
+  EMPTY_RANGE,      // start == end, inside the data area (SAVEALL's empty slot)
+  START_AFTER_END,  // start > end, both inside the data area
+  PAST_DATA_AREA,   // start or end beyond the end of the data area
 };
 
 struct BankFileEntry {

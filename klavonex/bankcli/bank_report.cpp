@@ -1,104 +1,68 @@
 #include "klavonex/bankcli/bank_report.h"
 
 #include <algorithm>
-#include <charconv>
-#include <concepts>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
-#include <initializer_list>
 #include <memory>
-#include <string_view>
+#include <nlohmann/json.hpp>
 
 namespace klavonex::banktool {
 namespace {
 
-// A report's text, put together in a buffer on the stack and added to the
-// string in pieces of a few hundred bytes: a report is hundreds of short
-// texts and numbers, and appending each to the string cost a library call.
-// The writers stay out of line, so that the fuzz build can leave their
-// byte loops without coverage tracing.
-class ReportText {
- public:
-  explicit ReportText(std::string& out) : out_(out) {}
-  ~ReportText() { Flush(); }
-  ReportText(const ReportText&) = delete;
-  ReportText& operator=(const ReportText&) = delete;
-
-  [[gnu::noinline]] ReportText& Put(std::string_view text) {
-    for (char c : text) {
-      if (size_ == sizeof buffer_) Flush();
-      buffer_[size_++] = c;
-    }
-    return *this;
-  }
-
-  // The number in decimal, right-aligned in `width` columns as printf's
-  // %<width>u, or left-aligned when `left` is set.
-  [[gnu::noinline]] ReportText& Put(std::uint64_t value, std::size_t width = 0, bool left = false) {
-    char digits[20];
-    const auto [end, error] = std::to_chars(digits, digits + sizeof digits, value);
-    const auto length = static_cast<std::size_t>(end - digits);
-    const std::size_t pad = length < width ? width - length : 0;
-    if (!left) Blanks(pad);
-    Put(std::string_view(digits, length));
-    if (left) Blanks(pad);
-    return *this;
-  }
-
-  [[gnu::noinline]] void Blanks(std::size_t count) {
-    for (std::size_t i = 0; i < count; ++i) {
-      if (size_ == sizeof buffer_) Flush();
-      buffer_[size_++] = ' ';
-    }
-  }
-
-  void Flush() {
-    out_.append(buffer_, size_);
-    size_ = 0;
-  }
-
- private:
-  std::string& out_;
-  char buffer_[256];
-  std::size_t size_ = 0;
-};
-
-// One piece of a message: a text, or a number shown in decimal.
-class Part {
- public:
-  Part(const char* text) : text_(text) {}
-  Part(std::string_view text) : text_(text) {}
-  template <std::integral Number>
-  Part(Number number) : number_(static_cast<std::uint64_t>(number)), isNumber_(true) {}
-
-  void PutTo(ReportText& text) const {
-    if (isNumber_) {
-      text.Put(number_);
-    } else {
-      text.Put(text_);
-    }
-  }
-
- private:
-  std::string_view text_;
-  std::uint64_t number_ = 0;
-  bool isNumber_ = false;
-};
-
-void Put(ReportText& text, std::initializer_list<Part> parts) {
-  for (const Part& part : parts) part.PutTo(text);
-}
-
-std::string Message(std::initializer_list<Part> parts) {
-  std::string message;
-  {
-    ReportText text(message);
-    Put(text, parts);
-  }
-  return message;
+// printf's formatting, into a string.
+[[gnu::format(printf, 1, 2)]] std::string Format(const char* format, ...) {
+  std::va_list args;
+  va_start(args, format);
+  std::va_list again;
+  va_copy(again, args);
+  const int length = std::vsnprintf(nullptr, 0, format, args);
+  va_end(args);
+  std::string text(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+  std::vsnprintf(text.data(), text.size() + 1, format, again);
+  va_end(again);
+  return text;
 }
 
 std::uint64_t DataSize(std::uint64_t fileSize) {
   return fileSize > BANK_HEADER_BYTES ? fileSize - BANK_HEADER_BYTES : 0;
+}
+
+bool IsBadRange(BankEntryState state) {
+  return state == BankEntryState::START_AFTER_END || state == BankEntryState::PAST_DATA_AREA;
+}
+
+// Writes `value` as the listing lays it out: the members of the document
+// and the items of its arrays one a line, an object inside an array on one
+// line with ", " and ": " between its parts. dump() writes every name and
+// value, escaped as JSON requires.
+void AppendJson(std::string& out, const nlohmann::ordered_json& value, std::size_t indent,
+                bool oneLine) {
+  if (!value.is_structured()) {
+    out += value.dump();
+    return;
+  }
+  const bool object = value.is_object();
+  out += object ? '{' : '[';
+  for (auto item = value.begin(); item != value.end(); ++item) {
+    if (item != value.begin()) out += ',';
+    if (oneLine) {
+      if (item != value.begin()) out += ' ';
+    } else {
+      out += '\n';
+      out.append(indent + 2, ' ');
+    }
+    if (object) {
+      out += nlohmann::ordered_json(item.key()).dump();
+      out += ": ";
+    }
+    AppendJson(out, item.value(), indent + 2, oneLine || !object);
+  }
+  if (!oneLine) {
+    out += '\n';
+    out.append(indent, ' ');
+  }
+  out += object ? '}' : ']';
 }
 
 }  // namespace
@@ -120,36 +84,20 @@ const char* StatusWord(BankEntryState state) {
   return "bad-range";
 }
 
-namespace {
-
-// Why a slot's range is bad; nothing for a good one.
-void PutBadRangeReason(ReportText& text, const SlotFacts& slot, std::uint64_t fileSize) {
-  if (slot.state == BankEntryState::START_AFTER_END) {
-    Put(text, {"start ", slot.start, " after end ", slot.end});
-  } else if (slot.state == BankEntryState::PAST_DATA_AREA) {
-    const bool startPast = slot.start > DataSize(fileSize);
-    Put(text, {startPast ? "start " : "end ", startPast ? slot.start : slot.end,
-               " past the data area of ", DataSize(fileSize), " bytes"});
-  }
-}
-
-bool IsBadRange(BankEntryState state) {
-  return state == BankEntryState::START_AFTER_END || state == BankEntryState::PAST_DATA_AREA;
-}
-
-}  // namespace
-
 std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
-  std::string reason;
-  {
-    ReportText text(reason);
-    PutBadRangeReason(text, slot, fileSize);
+  const auto dataSize = static_cast<unsigned long long>(DataSize(fileSize));
+  if (slot.state == BankEntryState::START_AFTER_END) {
+    return Format("start %u after end %u", slot.start, slot.end);
   }
-  return reason;
+  if (slot.state == BankEntryState::PAST_DATA_AREA) {
+    return slot.start > dataSize
+               ? Format("start %u past the data area of %llu bytes", slot.start, dataSize)
+               : Format("end %u past the data area of %llu bytes", slot.end, dataSize);
+  }
+  return "";
 }
 
-BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
-                           BankFacts& facts) {
+BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank, BankFacts& facts) {
   facts = BankFacts{};
   facts.fileSize = file.size();
   BankReset(bank);
@@ -172,73 +120,41 @@ BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank,
 }
 
 std::string ListText(const BankFacts& facts) {
-  std::string out;
-  out.reserve(128 * (BANK_SLOTS + 4));
-  {
-    ReportText text(out);
-    text.Put("slot      start        end  length   kb  shared  status\n");
-    for (const SlotFacts& s : facts.slots) {
-      text.Put(s.slot, 4).Put(" ").Put(s.start, 10).Put(" ").Put(s.end, 10).Put(" ");
-      text.Put(s.length, 7).Put(" ").Put(s.kb, 4).Put("  ");
-      // The sharing slot (or "-") left-aligned in 6 columns.
-      if (s.sharedWith == NO_DUPLICATE) {
-        text.Put("-     ");
-      } else {
-        text.Put(s.sharedWith, 6, true);
-      }
-      text.Put("  ").Put(StatusWord(s.state));
-      if (IsBadRange(s.state)) {
-        text.Put(": ");
-        PutBadRangeReason(text, s, facts.fileSize);
-      }
-      text.Put("\n");
-    }
-    Put(text, {"total ", facts.total, " bytes (", KbOf(facts.total), " Kb)\nfile size ",
-               facts.fileSize, " bytes\n"});
+  std::string out = "slot      start        end  length   kb  shared  status\n";
+  for (const SlotFacts& s : facts.slots) {
+    out += Format("%4u %10u %10u %7u %4u  ", s.slot, s.start, s.end, s.length, s.kb);
+    // The sharing slot (or "-") left-aligned in 6 columns.
+    out += s.sharedWith == NO_DUPLICATE ? std::string("-     ") : Format("%-6u", s.sharedWith);
+    out += "  ";
+    out += StatusWord(s.state);
+    if (IsBadRange(s.state)) out += ": " + BadRangeReason(s, facts.fileSize);
+    out += '\n';
   }
+  out += Format("total %u bytes (%u Kb)\nfile size %llu bytes\n", facts.total, KbOf(facts.total),
+                static_cast<unsigned long long>(facts.fileSize));
   return out;
 }
 
 std::string ListJson(const BankFacts& facts) {
+  nlohmann::ordered_json slots = nlohmann::ordered_json::array();
+  for (const SlotFacts& s : facts.slots) {
+    nlohmann::ordered_json slot = {{"slot", s.slot},
+                                   {"start", s.start},
+                                   {"end", s.end},
+                                   {"length", s.length},
+                                   {"kb", s.kb},
+                                   {"shared_with", nullptr},
+                                   {"status", StatusWord(s.state)}};
+    if (s.sharedWith != NO_DUPLICATE) slot["shared_with"] = s.sharedWith;
+    if (IsBadRange(s.state)) slot["reason"] = BadRangeReason(s, facts.fileSize);
+    slots.push_back(std::move(slot));
+  }
+  const nlohmann::ordered_json document = {
+      {"slots", std::move(slots)}, {"total", facts.total}, {"file_size", facts.fileSize}};
   std::string out;
-  out.reserve(192 * (BANK_SLOTS + 2));
-  {
-    ReportText json(out);
-    json.Put("{\n  \"slots\": [\n");
-    for (const SlotFacts& s : facts.slots) {
-      Put(json, {"    {\"slot\": ", s.slot, ", \"start\": ", s.start, ", \"end\": ", s.end,
-                 ", \"length\": ", s.length, ", \"kb\": ", s.kb, ", \"shared_with\": "});
-      if (s.sharedWith == NO_DUPLICATE) {
-        json.Put("null");
-      } else {
-        json.Put(s.sharedWith);
-      }
-      Put(json, {", \"status\": \"", StatusWord(s.state), "\""});
-      if (IsBadRange(s.state)) {
-        json.Put(", \"reason\": \"");
-        PutBadRangeReason(json, s, facts.fileSize);
-        json.Put("\"");
-      }
-      json.Put(s.slot + 1 < BANK_SLOTS ? "},\n" : "}\n");
-    }
-    Put(json,
-        {"  ],\n  \"total\": ", facts.total, ",\n  \"file_size\": ", facts.fileSize, "\n}\n"});
-  }
+  AppendJson(out, document, 0, false);
+  out += '\n';
   return out;
-}
-
-std::string SizeRefusal(BankResult result, std::uint64_t fileSize) {
-  const auto size = static_cast<unsigned long long>(fileSize);
-  switch (result) {
-    case BANK_TOO_SMALL:
-      return Message({size, " bytes, shorter than the 2048-byte directory of a bank file"});
-    case BANK_TOO_BIG:
-      return Message({size, " bytes, more than the ", BANK_FILE_LIMIT, " bytes the editor loads"});
-    case BANK_NO_MEMORY:
-      return "out of memory";
-    default:
-      return BankResultName(result);
-  }
 }
 
 std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
@@ -252,7 +168,7 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
                                           SampleBank& bank) {
   std::vector<std::string> problems;
   if (loaded != BANK_OK) {
-    problems.push_back(SizeRefusal(loaded, file.size()));
+    problems.push_back(BankResultText(loaded, file.size()));
     return problems;
   }
   const std::uint32_t dataSize = static_cast<std::uint32_t>(file.size() - BANK_HEADER_BYTES);
@@ -266,11 +182,10 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     entries[i] = ReadBankFileEntry(file, i);
     const BankFileEntry& e = entries[i];
     if (e.state == BankEntryState::START_AFTER_END) {
-      problems.push_back(
-          Message({"entry ", i, ": range ", e.start, "..", e.end, " starts after its end"}));
+      problems.push_back(Format("entry %u: range %u..%u starts after its end", i, e.start, e.end));
     } else if (e.state == BankEntryState::PAST_DATA_AREA) {
-      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end,
-                                  " reaches past the data area of ", dataSize, " bytes"}));
+      problems.push_back(Format("entry %u: range %u..%u reaches past the data area of %u bytes", i,
+                                e.start, e.end, dataSize));
     } else {
       lastEnd = std::max(lastEnd, e.end);
     }
@@ -284,8 +199,8 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     const BankFileEntry& e = entries[i];
     const std::uint32_t wantStart = bank.startOffsets[i];
     const std::uint32_t wantEnd = bank.endOffsets[i];
-    const bool bad = e.state == BankEntryState::START_AFTER_END ||
-                     e.state == BankEntryState::PAST_DATA_AREA;
+    const bool bad =
+        e.state == BankEntryState::START_AFTER_END || e.state == BankEntryState::PAST_DATA_AREA;
     if (bad || (e.start == wantStart && e.end == wantEnd)) continue;
     const std::uint16_t d = duplicates[i];
     std::uint16_t sharer = BANK_SLOTS;
@@ -298,17 +213,18 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     }
     const bool sharesWithHolder = d < i && entries[d].start == e.start && entries[d].end == e.end;
     if (d < i && !sharesWithHolder) {
-      problems.push_back(
-          Message({"entry ", i, ": range ", e.start, "..", e.end, " holds the same ",
-                   e.end - e.start, " bytes as entry ", d, " (", entries[d].start, "..",
-                   entries[d].end, "); SAVEALL stores identical samples once"}));
+      problems.push_back(Format(
+          "entry %u: range %u..%u holds the same %u bytes as entry %u (%u..%u); SAVEALL stores "
+          "identical samples once",
+          i, e.start, e.end, e.end - e.start, d, entries[d].start, entries[d].end));
     } else if (sharer < BANK_SLOTS) {
-      problems.push_back(
-          Message({"entry ", i, ": range ", e.start, "..", e.end, " is shared with entry ", sharer,
-                   "; SAVEALL gives samples of 4 bytes or fewer a range of their own"}));
+      problems.push_back(Format(
+          "entry %u: range %u..%u is shared with entry %u; SAVEALL gives samples of %u bytes or "
+          "fewer a range of their own",
+          i, e.start, e.end, sharer, PLACEHOLDER_BYTES));
     } else if (!reported) {
-      problems.push_back(Message({"entry ", i, ": range ", e.start, "..", e.end,
-                                  ", where SAVEALL puts this slot at ", wantStart, "..", wantEnd}));
+      problems.push_back(Format("entry %u: range %u..%u, where SAVEALL puts this slot at %u..%u", i,
+                                e.start, e.end, wantStart, wantEnd));
     } else {
       continue;
     }
@@ -327,17 +243,17 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
   }
   if (oddCount > 0) {
     const BankFileEntry e = ReadBankFileEntry(file, firstOdd);
-    problems.push_back(
-        Message({"entry ", firstOdd, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
-                 bank.total, "..", bank.total, " (", oddCount, " of entries 69 to 255 differ)"}));
+    problems.push_back(Format(
+        "entry %u: range %u..%u, where SAVEALL writes %u..%u (%d of entries %u to %u differ)",
+        firstOdd, e.start, e.end, bank.total, bank.total, oddCount, BANK_SLOTS, BANK_ENTRIES - 1));
   }
   if (dataSize > lastEnd) {
-    problems.push_back(Message({"data area: ", dataSize - lastEnd, " bytes after the last range (",
-                                lastEnd, "..", dataSize, ")"}));
+    problems.push_back(Format("data area: %u bytes after the last range (%u..%u)",
+                              dataSize - lastEnd, lastEnd, dataSize));
   }
   if (bank.total > BANK_DATA_LIMIT) {
-    problems.push_back(Message(
-        {"total: ", bank.total, " bytes, over the limit of ", BANK_DATA_LIMIT, " bytes (758 Kb)"}));
+    problems.push_back(Format("total: %u bytes, over the limit of %u bytes (%u Kb)", bank.total,
+                              BANK_DATA_LIMIT, KbOf(BANK_DATA_LIMIT)));
   }
   // Nothing above may miss a difference from what SAVEALL writes. With the
   // same directory and a data area of `total` bytes the data are the same
@@ -346,15 +262,14 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
     for (std::uint16_t i = 0; i < BANK_ENTRIES; ++i) {
       const BankFileEntry e = ReadBankFileEntry(file, i);
       if (e.start != bank.startOffsets[i] || e.end != bank.endOffsets[i]) {
-        problems.push_back(
-            Message({"entry ", i, ": range ", e.start, "..", e.end, ", where SAVEALL writes ",
-                     bank.startOffsets[i], "..", bank.endOffsets[i]}));
+        problems.push_back(Format("entry %u: range %u..%u, where SAVEALL writes %u..%u", i, e.start,
+                                  e.end, bank.startOffsets[i], bank.endOffsets[i]));
         break;
       }
     }
     if (problems.empty() && dataSize != bank.total) {
       problems.push_back(
-          Message({"data area: ", dataSize, " bytes, where SAVEALL writes ", bank.total}));
+          Format("data area: %u bytes, where SAVEALL writes %u", dataSize, bank.total));
     }
   }
   return problems;
@@ -365,7 +280,8 @@ std::vector<std::uint16_t> DifferingSlots(const SampleBank& a, const SampleBank&
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
     const SampleSlot& x = a.slots[i];
     const SampleSlot& y = b.slots[i];
-    if (x.length != y.length || (x.length != 0 && std::memcmp(x.data.get(), y.data.get(), x.length) != 0)) {
+    if (x.length != y.length ||
+        (x.length != 0 && std::memcmp(x.data.get(), y.data.get(), x.length) != 0)) {
       slots.push_back(i);
     }
   }

@@ -18,8 +18,8 @@ struct SlotFacts {
   std::uint16_t slot = 0;
   std::uint32_t start = 0;  // the directory entry, as stored
   std::uint32_t end = 0;
-  std::uint32_t length = 0;  // bytes LOAD puts into the slot
-  std::uint32_t kb = 0;      // the length in Kb as the editor shows it
+  std::uint32_t length = 0;                 // bytes LOAD puts into the slot
+  std::uint32_t kb = 0;                     // the length in Kb as the editor shows it
   std::uint16_t sharedWith = NO_DUPLICATE;  // lowest other slot with identical bytes
   BankEntryState state = BankEntryState::USABLE;
 };
@@ -58,8 +58,5 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
 
 // The slots 0..68 whose samples differ between two loaded banks.
 std::vector<std::uint16_t> DifferingSlots(const SampleBank& a, const SampleBank& b);
-
-// The message for a file LOADALL refuses by its size, without the file name.
-std::string SizeRefusal(BankResult result, std::uint64_t fileSize);
 
 }  // namespace klavonex::banktool

@@ -15,11 +15,8 @@
 #include "klavonex/bank/bank.h"
 #include "klavonex/bankcli/bank_report.h"
 #include "klavonex/bankcli/manifest.h"
+#include "platform/command_line.h"
 #include "platform/files.h"
-
-#ifndef KLAVONEX_BANK_VERSION
-#error "KLAVONEX_BANK_VERSION must be defined by the build"
-#endif
 
 namespace klavonex::banktool {
 namespace {
@@ -34,7 +31,11 @@ struct Input {
 
 constexpr std::uint64_t MANIFEST_LIMIT = 1 << 20;
 
-const char* const PROGRAM_HELP =
+// The limits the help texts name.
+const std::string LAST_SLOT = std::to_string(BANK_SLOTS - 1);
+const std::string DATA_LIMIT = std::to_string(BANK_DATA_LIMIT);
+
+const std::string PROGRAM_HELP =
     "Usage: klavonex-bank COMMAND ARGUMENTS...\n"
     "The sound banks of the klavonex editor from the command line.\n"
     "\n"
@@ -52,7 +53,9 @@ const char* const PROGRAM_HELP =
     "\n"
     "The manifest of build is plain text, one line per slot:\n"
     "  SLOT FILE [FROM]\n"
-    "SLOT is 0 to 68. FILE is relative to the manifest's folder: a name that\n"
+    "SLOT is 0 to " +
+    LAST_SLOT +
+    ". FILE is relative to the manifest's folder: a name that\n"
     "contains .RAW (in any letter case) is a raw sample used whole, any other\n"
     "file is a bank file whose slot FROM (default SLOT) is taken, as the\n"
     "editor's LOAD takes it. # starts a comment; blank lines are ignored.\n"
@@ -60,9 +63,11 @@ const char* const PROGRAM_HELP =
     "Exit status: 0 done, 1 a failure (or problems found by verify, differences\n"
     "found by diff), 2 a usage error.\n";
 
-const char* const LIST_HELP =
+const std::string LIST_HELP =
     "Usage: klavonex-bank list BANK [--json]\n"
-    "One row per slot 0 to 68: the slot; the start and end of its directory\n"
+    "One row per slot 0 to " +
+    LAST_SLOT +
+    ": the slot; the start and end of its directory\n"
     "entry (offsets into the data area, end exclusive); the length in bytes of\n"
     "the sample the editor loads into it and its size in Kb as the editor\n"
     "shows it; the lowest other slot holding identical bytes (- when none);\n"
@@ -78,9 +83,11 @@ const char* const LIST_HELP =
     "with the keys slot, start, end, length, kb, shared_with (a slot number\n"
     "or null), status (and reason for a bad range), then total and file_size.\n";
 
-const char* const EXTRACT_HELP =
+const std::string EXTRACT_HELP =
     "Usage: klavonex-bank extract BANK DIR [--force]\n"
-    "Writes each slot's sample as DIR/SLOTnn.RAW (nn = 00 to 68: the bytes the\n"
+    "Writes each slot's sample as DIR/SLOTnn.RAW (nn = 00 to " +
+    LAST_SLOT +
+    ": the bytes the\n"
     "editor loads into that slot) and a manifest DIR/BANK.TXT naming them, so\n"
     "that `klavonex-bank build DIR/BANK.TXT OUT.SFX` builds the bank again.\n"
     "A slot whose entry is an empty range (an empty slot when the bank was\n"
@@ -89,7 +96,7 @@ const char* const EXTRACT_HELP =
     "DIR is created when missing. Files already there are not replaced, and\n"
     "nothing is written, unless --force is given.\n";
 
-const char* const BUILD_HELP =
+const std::string BUILD_HELP =
     "Usage: klavonex-bank build MANIFEST OUT.SFX [--allow-oversize]\n"
     "Builds a bank file from the samples MANIFEST names, byte for byte as the\n"
     "editor's SAVEALL writes the same slots: identical samples are stored\n"
@@ -97,13 +104,19 @@ const char* const BUILD_HELP =
     "\n"
     "The manifest is plain text, one line per slot:\n"
     "  SLOT FILE [FROM]\n"
-    "  SLOT  0 to 68; a slot named twice is a fault.\n"
+    "  SLOT  0 to " +
+    LAST_SLOT +
+    "; a slot named twice is a fault.\n"
     "  FILE  relative to the manifest's folder, without blanks. A name that\n"
     "        contains .RAW in any letter case is a raw sample, used whole (at\n"
-    "        most 776192 bytes). Any other file is a bank file: its slot FROM\n"
+    "        most " +
+    DATA_LIMIT +
+    " bytes). Any other file is a bank file: its slot FROM\n"
     "        is taken as the editor's LOAD takes it (four zero bytes for an\n"
     "        unusable entry).\n"
-    "  FROM  0 to 68, for bank files only; SLOT when not given.\n"
+    "  FROM  0 to " +
+    LAST_SLOT +
+    ", for bank files only; SLOT when not given.\n"
     "# starts a comment, to the end of the line; blank lines are ignored.\n"
     "Example:\n"
     "  # shots\n"
@@ -111,24 +124,32 @@ const char* const BUILD_HELP =
     "  1   sounds/laser.raw      # the same sample again: stored once\n"
     "  5   old/GAME.SFX 12       # slot 12 of an existing bank\n"
     "\n"
-    "A bank over the size limit (776192 bytes of distinct samples) is an\n"
+    "A bank over the size limit (" +
+    DATA_LIMIT +
+    " bytes of distinct samples) is an\n"
     "error and nothing is written, unless --allow-oversize is given. The output\n"
     "is written through a temporary file: a failed or interrupted build leaves\n"
     "any earlier OUT.SFX as it was.\n";
 
-const char* const VERIFY_HELP =
+const std::string VERIFY_HELP =
     "Usage: klavonex-bank verify BANK\n"
     "Exits with 0 when BANK is a bank the editor loads with every used entry\n"
     "usable, in the layout the editor's SAVEALL writes: ranges inside the data\n"
     "area with start <= end, each distinct sample stored once in slot order\n"
-    "and shared by the slots that hold it, entries 69 to 255 an empty range\n"
+    "and shared by the slots that hold it, entries " +
+    std::to_string(BANK_SLOTS) + " to " + std::to_string(BANK_ENTRIES - 1) +
+    " an empty range\n"
     "at the end of the data, no bytes after the last range, and a total\n"
-    "within the size limit of 776192 bytes. Otherwise it prints one line per\n"
+    "within the size limit of " +
+    DATA_LIMIT +
+    " bytes. Otherwise it prints one line per\n"
     "problem, naming the entry and the bytes, and exits with 1.\n";
 
-const char* const DIFF_HELP =
+const std::string DIFF_HELP =
     "Usage: klavonex-bank diff A B\n"
-    "Prints the slots 0 to 68 whose samples differ between the bank files A\n"
+    "Prints the slots 0 to " +
+    LAST_SLOT +
+    " whose samples differ between the bank files A\n"
     "and B, as the editor loads them, with both lengths. Exits with 0 when\n"
     "none differ and 1 when some do.\n";
 
@@ -208,7 +229,7 @@ bool LoadBank(const Io& io, const std::string& path, Input& bytes, SampleBank& b
   if (!ReadBankInput(io, path, bytes)) return false;
   const BankResult result = GatherBankFacts(bytes.bytes(), bank, facts);
   if (result == BANK_OK) return true;
-  Fail(io, path, SizeRefusal(result, bytes.size));
+  Fail(io, path, BankResultText(result, bytes.size));
   return false;
 }
 
@@ -293,7 +314,8 @@ int Diff(const Io& io, const std::string& pathA, const std::string& pathB) {
   const auto bankB = std::make_unique<SampleBank>();
   BankFacts factsA;
   BankFacts factsB;
-  if (!LoadBank(io, pathA, bytesA, *bankA, factsA) || !LoadBank(io, pathB, bytesB, *bankB, factsB)) {
+  if (!LoadBank(io, pathA, bytesA, *bankA, factsA) ||
+      !LoadBank(io, pathB, bytesB, *bankB, factsB)) {
     return 1;
   }
   const std::vector<std::uint16_t> slots = DifferingSlots(*bankA, *bankB);
@@ -320,8 +342,9 @@ int Extract(const Io& io, const std::string& path, const std::string& directory,
   std::error_code error;
   std::filesystem::create_directories(directory, error);
   if (error || !std::filesystem::is_directory(directory)) {
-    return Fail(io, directory, "cannot be made a folder (" +
-                                   (error ? error.message() : std::string("not a folder")) + ")");
+    return Fail(io, directory,
+                "cannot be made a folder (" +
+                    (error ? error.message() : std::string("not a folder")) + ")");
   }
   const std::filesystem::path folder(directory);
   if (!force) {
@@ -400,15 +423,15 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
       }
     }
     const Input& input = line.raw ? rawSample : found->second;
-    const BankResult result = line.raw
-                                  ? BankLoadRawFromBytes(*bank, line.slot, input.bytes())
-                                  : BankLoadEntryFromBytes(*bank, line.slot, input.bytes(), line.from);
+    const BankResult result =
+        line.raw ? BankLoadRawFromBytes(*bank, line.slot, input.bytes())
+                 : BankLoadEntryFromBytes(*bank, line.slot, input.bytes(), line.from);
     if (result == BANK_OK) continue;
     failed = true;
     if (result == BANK_TOO_SMALL && line.raw) {
       Fail(io, where, line.file + ": empty; a raw sample holds at least one byte");
     } else {
-      Fail(io, where, line.file + ": " + SizeRefusal(result, input.size));
+      Fail(io, where, line.file + ": " + BankResultText(result, input.size));
     }
   }
   if (failed) return 1;
@@ -417,8 +440,9 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
   if (total > BANK_DATA_LIMIT && !allowOversize) {
     return Fail(io, outPath,
                 "the bank is " + std::to_string(total) + " bytes, over the limit of " +
-                    std::to_string(BANK_DATA_LIMIT) +
-                    " bytes (758 Kb); nothing written (--allow-oversize writes it anyway)");
+                    std::to_string(BANK_DATA_LIMIT) + " bytes (" +
+                    std::to_string(KbOf(BANK_DATA_LIMIT)) +
+                    " Kb); nothing written (--allow-oversize writes it anyway)");
   }
   const std::vector<std::uint8_t> built = BuildBankFile(*bank);
   return Save(io, outPath, built.data(), built.size()) ? 0 : 1;
@@ -429,19 +453,20 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
 int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
   const Io io{out, err};
   if (argc < 2) return UsageError(io, "no command given", "");
-  const std::string command = argv[1];
-  if (command == "--help" || command == "-h" || command == "help") {
-    std::fputs(PROGRAM_HELP, out);
-    return 0;
+  if (auto status =
+          platform::AnswerStandardOption(argc, argv, "klavonex-bank", PROGRAM_HELP.c_str(), out)) {
+    return *status;
   }
-  if (command == "--version") {
-    std::fputs("klavonex-bank " KLAVONEX_BANK_VERSION "\n", out);
+  const std::string command = argv[1];
+  // -h and help ask for the same text as --help.
+  if (command == "-h" || command == "help") {
+    std::fputs(PROGRAM_HELP.c_str(), out);
     return 0;
   }
 
   struct Command {
     const char* name;
-    const char* help;
+    const std::string& help;
     std::size_t words;
     std::vector<std::string_view> options;
   };
@@ -456,7 +481,7 @@ int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* er
     if (command != c.name) continue;
     const Arguments args = SplitArguments(argc, argv);
     if (args.help) {
-      std::fputs(c.help, out);
+      std::fputs(c.help.c_str(), out);
       return 0;
     }
     std::vector<bool> given;

@@ -46,13 +46,15 @@ bool NamesRawSample(std::string_view file) {
 }
 
 std::vector<ManifestLine> ReadManifest(std::string_view text, std::vector<ManifestFault>& faults) {
+  const std::string notASlot = "is not a number from 0 to " + std::to_string(BANK_SLOTS - 1);
   std::vector<ManifestLine> lines;
   std::array<int, BANK_SLOTS> namedOn{};  // line that named each slot, 0 when none
   int lineNumber = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t newline = text.find('\n', at);
-    std::string_view line = text.substr(at, newline == std::string_view::npos ? text.npos : newline - at);
+    std::string_view line =
+        text.substr(at, newline == std::string_view::npos ? text.npos : newline - at);
     at = newline == std::string_view::npos ? text.size() : newline + 1;
     ++lineNumber;
     line = line.substr(0, line.find('#'));
@@ -72,7 +74,7 @@ std::vector<ManifestLine> ReadManifest(std::string_view text, std::vector<Manife
       continue;
     }
     if (!ReadSlotNumber(words[0], entry.slot)) {
-      fault("slot '" + std::string(words[0]) + "' is not a number from 0 to 68");
+      fault("slot '" + std::string(words[0]) + "' " + notASlot);
       continue;
     }
     entry.file = words[1];
@@ -84,7 +86,7 @@ std::vector<ManifestLine> ReadManifest(std::string_view text, std::vector<Manife
         continue;
       }
       if (!ReadSlotNumber(words[2], entry.from)) {
-        fault("slot to take '" + std::string(words[2]) + "' is not a number from 0 to 68");
+        fault("slot to take '" + std::string(words[2]) + "' " + notASlot);
         continue;
       }
     }

@@ -36,7 +36,8 @@ constexpr int KEY_WAIT_MS = 100;
 
 constexpr platform::CodePage CODE_PAGE = platform::CodePage::CP437;
 
-constexpr const char* TOO_SMALL_TEXT = "Enlarge the terminal to 80x25";
+const std::string TOO_SMALL_TEXT =
+    "Enlarge the terminal to " + std::to_string(SCREEN_COLUMNS) + "x" + std::to_string(SCREEN_ROWS);
 constexpr int NOTICE_ROW = SCREEN_ROWS / 2;
 constexpr std::uint8_t NOTICE_ATTRIBUTE = 0x4F;  // white on red
 
@@ -208,7 +209,7 @@ bool TooSmall() {
 void Present(TerminalConsole::State& s) {
   werase(stdscr);
   if (TooSmall()) {
-    mvwaddnstr(stdscr, 0, 0, TOO_SMALL_TEXT, COLS);
+    mvwaddnstr(stdscr, 0, 0, TOO_SMALL_TEXT.c_str(), COLS);
     if (!s.notice.empty() && LINES > 2) DrawNotice(s, 2, COLS);
   } else {
     for (int row = 0; row < SCREEN_ROWS; ++row) {

@@ -3,7 +3,10 @@
 // [FILE]` checks a menu file instead.
 #include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "klavonex/bank/bank.h"
+#include "klavonex/console/console.h"
 #include "klavonex/console/terminal_console.h"
 #include "klavonex/program/menu_check.h"
 #include "klavonex/program/program.h"
@@ -11,10 +14,12 @@
 
 namespace {
 
-constexpr char USAGE[] =
+const std::string USAGE =
     "Usage: klavonex [--check [FILE]]\n"
-    "The sound-bank editor: a full-screen, mouse-driven editor of the game's\n"
-    "69-slot sound bank, in a terminal of at least 80x25. Every box and button\n"
+    "The sound-bank editor: a full-screen, mouse-driven editor of the game's\n" +
+    std::to_string(klavonex::BANK_SLOTS) + "-slot sound bank, in a terminal of at least " +
+    std::to_string(klavonex::SCREEN_COLUMNS) + "x" + std::to_string(klavonex::SCREEN_ROWS) +
+    ". Every box and button\n"
     "comes from the menu file KLAVONEX.MNU, taken from the current folder, else\n"
     "from $XDG_DATA_HOME/klavonex/ (~/.local/share/klavonex/), else from the\n"
     "installed one.\n"
@@ -29,7 +34,7 @@ constexpr char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = platform::AnswerStandardOption(argc, argv, "klavonex", USAGE, stdout)) {
+  if (auto status = platform::AnswerStandardOption(argc, argv, "klavonex", USAGE.c_str(), stdout)) {
     return *status;
   }
   if (argc > 1 && std::strcmp(argv[1], "--check") == 0 && argc <= 3) {

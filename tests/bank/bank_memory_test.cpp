@@ -27,7 +27,8 @@ using Bytes = std::vector<std::uint8_t>;
 // The two little-endian tables, decoded here rather than by the bank code.
 std::uint32_t TableValue(const Bytes& file, std::size_t table, std::size_t entry) {
   const std::size_t at = table * 1024 + 4 * entry;
-  return file[at] | file[at + 1] << 8 | file[at + 2] << 16 | static_cast<std::uint32_t>(file[at + 3]) << 24;
+  return file[at] | file[at + 1] << 8 | file[at + 2] << 16 |
+         static_cast<std::uint32_t>(file[at + 3]) << 24;
 }
 
 Bytes WithEntries(const std::vector<std::pair<std::uint32_t, std::uint32_t>>& entries,
@@ -54,14 +55,10 @@ TEST(BankFileEntryTest, EachKindOfEntry) {
     std::string sample;
   };
   const Case cases[] = {
-      {0, BankEntryState::USABLE, "2345"},
-      {1, BankEntryState::EMPTY_RANGE, ""},
-      {2, BankEntryState::START_AFTER_END, ""},
-      {3, BankEntryState::PAST_DATA_AREA, ""},
-      {4, BankEntryState::PAST_DATA_AREA, ""},
-      {5, BankEntryState::PAST_DATA_AREA, ""},
-      {6, BankEntryState::USABLE, "FGHIJ"},
-      {7, BankEntryState::USABLE, "0123456789ABCDEFGHIJ"},
+      {0, BankEntryState::USABLE, "2345"},      {1, BankEntryState::EMPTY_RANGE, ""},
+      {2, BankEntryState::START_AFTER_END, ""}, {3, BankEntryState::PAST_DATA_AREA, ""},
+      {4, BankEntryState::PAST_DATA_AREA, ""},  {5, BankEntryState::PAST_DATA_AREA, ""},
+      {6, BankEntryState::USABLE, "FGHIJ"},     {7, BankEntryState::USABLE, "0123456789ABCDEFGHIJ"},
       {255, BankEntryState::EMPTY_RANGE, ""},
   };
   for (const Case& c : cases) {
@@ -186,7 +183,8 @@ std::uint32_t ExpectedTotal(const std::vector<Bytes>& samples) {
   std::uint32_t total = 0;
   for (std::size_t i = 0; i < samples.size(); ++i) {
     bool seen = false;
-    for (std::size_t j = 0; j < i && !seen && samples[i].size() > 4; ++j) seen = samples[j] == samples[i];
+    for (std::size_t j = 0; j < i && !seen && samples[i].size() > 4; ++j)
+      seen = samples[j] == samples[i];
     if (!seen) total += static_cast<std::uint32_t>(samples[i].size());
   }
   return total;
@@ -206,8 +204,7 @@ std::optional<std::string> BankProblem(const SampleBank& bank, const std::vector
       problem << "slot " << i << " checksum";
     } else if (s.length != expected[i].size() ||
                std::memcmp(s.data.get(), expected[i].data(), s.length) != 0) {
-      problem << "slot " << i << " holds " << s.length << " bytes, expected "
-              << expected[i].size();
+      problem << "slot " << i << " holds " << s.length << " bytes, expected " << expected[i].size();
     }
     if (!problem.str().empty()) return problem.str();
   }
@@ -267,7 +264,8 @@ TEST(BankFileFromMemoryTest, EveryTruncationAndSingleByteChangeOfASmallBank) {
     const bool fits = v.file.size() >= BANK_HEADER_BYTES;
 
     const BankResult all = BankLoadAllFromBytes(bank, v.file);
-    if (all != (fits ? BANK_OK : BANK_TOO_SMALL)) problem = "LOADALL gave " + std::string(BankResultName(all));
+    if (all != (fits ? BANK_OK : BANK_TOO_SMALL))
+      problem = "LOADALL gave " + BankResultText(all, v.file.size());
     if (fits) {
       for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) expected[i] = ExpectedSample(v.file, i);
     }
@@ -275,7 +273,7 @@ TEST(BankFileFromMemoryTest, EveryTruncationAndSingleByteChangeOfASmallBank) {
 
     const BankResult one = BankLoadEntryFromBytes(bank, v.slot, v.file, v.slot);
     if (!problem && one != (fits ? BANK_OK : BANK_TOO_SMALL)) {
-      problem = "LOAD gave " + std::string(BankResultName(one));
+      problem = "LOAD gave " + BankResultText(one, v.file.size());
     }
     if (fits) expected[v.slot] = ExpectedSample(v.file, v.slot);
     if (!problem) problem = BankProblem(bank, expected);
@@ -283,7 +281,7 @@ TEST(BankFileFromMemoryTest, EveryTruncationAndSingleByteChangeOfASmallBank) {
     const std::uint16_t rawSlot = static_cast<std::uint16_t>((v.slot + 1) % BANK_SLOTS);
     const BankResult raw = BankLoadRawFromBytes(bank, rawSlot, v.file);
     if (!problem && raw != (v.file.empty() ? BANK_TOO_SMALL : BANK_OK)) {
-      problem = "raw LOAD gave " + std::string(BankResultName(raw));
+      problem = "raw LOAD gave " + BankResultText(raw, v.file.size());
     }
     if (!v.file.empty()) expected[rawSlot] = v.file;
     if (!problem) problem = BankProblem(bank, expected);

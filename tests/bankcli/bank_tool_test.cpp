@@ -36,7 +36,8 @@ std::string ReadAll(const std::string& path) {
   if (fd < 0) return text;
   char buffer[65536];
   ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<std::size_t>(got));
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    text.append(buffer, static_cast<std::size_t>(got));
   close(fd);
   return text;
 }
@@ -44,7 +45,7 @@ std::string ReadAll(const std::string& path) {
 // Runs klavonex-bank in `directory`; output and messages through files, so
 // that a long output never blocks. `fileSizeLimit` makes writes past it fail.
 ToolRun RunTool(const std::vector<std::string>& args, const std::string& directory,
-            std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+                std::optional<rlim_t> fileSizeLimit = std::nullopt) {
   const std::string outPath = directory + "/../tool.out";
   const std::string errPath = directory + "/../tool.err";
   ToolRun run;
@@ -76,12 +77,17 @@ ToolRun RunTool(const std::vector<std::string>& args, const std::string& directo
 
 Bytes Sample(std::size_t length, std::uint8_t seed) {
   Bytes bytes(length);
-  for (std::size_t i = 0; i < length; ++i) bytes[i] = static_cast<std::uint8_t>(seed + i * 13 + (i >> 8));
+  for (std::size_t i = 0; i < length; ++i)
+    bytes[i] = static_cast<std::uint8_t>(seed + i * 13 + (i >> 8));
   return bytes;
 }
 
-std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
-Bytes AsBytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+std::string AsText(const Bytes& bytes) {
+  return std::string(bytes.begin(), bytes.end());
+}
+Bytes AsBytes(const std::string& text) {
+  return Bytes(text.begin(), text.end());
+}
 
 // What the editor's SAVEALL writes for slots holding these samples (an
 // absent slot stays empty).
@@ -152,7 +158,8 @@ TEST_F(BankToolTest, BuildWritesWhatTheEditorSavesForEachManifest) {
   Write("snd/Snare.Raw", AsText(snare));
   Write("snd/tiny.raw", AsText(tiny));
   // A bank the editor saved: slot 3 shares slot 1's bytes, slot 2 is empty.
-  Write("old/GAME.SFX", EditorBank({{0, Sample(500, 7)}, {1, Sample(800, 8)}, {3, Sample(800, 8)}}));
+  Write("old/GAME.SFX",
+        EditorBank({{0, Sample(500, 7)}, {1, Sample(800, 8)}, {3, Sample(800, 8)}}));
 
   struct Case {
     const char* what;
@@ -306,8 +313,9 @@ TEST_F(BankToolTest, ExtractReplacesFilesOnlyWhenForced) {
   Write("out/SLOT07.RAW", "mine");
   ToolRun run = Tool({"extract", "GAME.SFX", "out"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "klavonex-bank: out/SLOT07.RAW: already there; nothing written (--force "
-                     "replaces it)\n");
+  EXPECT_EQ(run.err,
+            "klavonex-bank: out/SLOT07.RAW: already there; nothing written (--force "
+            "replaces it)\n");
   EXPECT_EQ(Read("out/SLOT07.RAW"), "mine");
   EXPECT_FALSE(Exists("out/SLOT00.RAW"));
 
@@ -321,7 +329,8 @@ TEST_F(BankToolTest, ExtractReplacesFilesOnlyWhenForced) {
 
 TEST_F(BankToolTest, VerifyNamesEachKindOfDamage) {
   std::vector<std::pair<std::uint16_t, Bytes>> slots;
-  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) slots.emplace_back(i, Sample(10 + i, static_cast<std::uint8_t>(i)));
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i)
+    slots.emplace_back(i, Sample(10 + i, static_cast<std::uint8_t>(i)));
   slots[7].second = slots[2].second;  // shared: stored once
   slots[12].second.clear();           // empty: an empty range
   slots.erase(slots.begin() + 12);
@@ -400,8 +409,9 @@ TEST_F(BankToolTest, VerifyRefusesABankOverTheLimit) {
   ASSERT_EQ(Tool({"build", "m.txt", "BIG.SFX", "--allow-oversize"}).status, 0);
   const ToolRun run = Tool({"verify", "BIG.SFX"});
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.err, "klavonex-bank: BIG.SFX: total: 776250 bytes, over the limit of 776192 bytes "
-                     "(758 Kb)\n");
+  EXPECT_EQ(run.err,
+            "klavonex-bank: BIG.SFX: total: 776250 bytes, over the limit of 776192 bytes "
+            "(758 Kb)\n");
 }
 
 // --- list ---
@@ -451,12 +461,32 @@ TEST_F(BankToolTest, ListAsJsonGivesEverySlotsFacts) {
   }
   EXPECT_EQ(json["slots"][5].at("reason"), "start 10 after end 5");
   EXPECT_EQ(json["slots"][6].at("reason"), "end 70000 past the data area of 4029 bytes");
+  // The layout scripts may read line by line: one slot a line, keys in this order.
+  for (const std::string line :
+       {"{\n  \"slots\": [\n    {\"slot\": 0, \"start\": 0, \"end\": 3000, \"length\": 3000, "
+        "\"kb\": 3, \"shared_with\": 2, \"status\": \"ok\"},\n",
+        "\n    {\"slot\": 5, \"start\": 10, \"end\": 5, \"length\": 4, \"kb\": 1, "
+        "\"shared_with\": null, \"status\": \"bad-range\", \"reason\": \"start 10 after end "
+        "5\"},\n",
+        "\n    {\"slot\": 68, \"start\": 4029, \"end\": 4029, \"length\": 4, \"kb\": 1, "
+        "\"shared_with\": null, \"status\": \"placeholder\"}\n  ],\n  \"total\": 4289,\n  "
+        "\"file_size\": 6077\n}\n"}) {
+    EXPECT_NE(run.out.find(line), std::string::npos) << line << "\nin:\n" << run.out;
+  }
+  EXPECT_EQ(run.out.rfind("{\n", 0), 0u);
 
   const ToolRun text = Tool({"list", "B.SFX"});
   ASSERT_EQ(text.status, 0);
-  EXPECT_NE(text.out.find("\n   1       3000       4025    1025    2  -       ok\n"), std::string::npos)
+  EXPECT_EQ(text.out.rfind("slot      start        end  length   kb  shared  status\n"
+                           "   0          0       3000    3000    3  2       ok\n",
+                           0),
+            0u)
       << text.out;
-  EXPECT_NE(text.out.find("\n   2          0       3000    3000    3  0       ok\n"), std::string::npos);
+  EXPECT_NE(text.out.find("\n   1       3000       4025    1025    2  -       ok\n"),
+            std::string::npos)
+      << text.out;
+  EXPECT_NE(text.out.find("\n   2          0       3000    3000    3  0       ok\n"),
+            std::string::npos);
   EXPECT_NE(text.out.find("bad-range: start 10 after end 5\n"), std::string::npos);
   EXPECT_NE(text.out.find("\ntotal 4289 bytes (5 Kb)\nfile size 6077 bytes\n"), std::string::npos)
       << text.out;
@@ -501,9 +531,14 @@ TEST_F(BankToolTest, UsageErrorsHelpAndVersion) {
       {{"list", "--help"}, 0, "Usage: klavonex-bank list BANK [--json]", ""},
       {{"extract", "--help"}, 0, "Usage: klavonex-bank extract BANK DIR [--force]", ""},
       {{"build", "--help"}, 0, "SLOT FILE [FROM]", ""},
+      {{"build", "--help"}, 0, "(776192 bytes of distinct samples)", ""},
+      {{"verify", "--help"}, 0, "entries 69 to 255 an empty range", ""},
+      {{"diff", "--help"}, 0, "the slots 0 to 68 whose", ""},
       {{"verify", "--help"}, 0, "Usage: klavonex-bank verify BANK", ""},
       {{"diff", "--help"}, 0, "Usage: klavonex-bank diff A B", ""},
-      {{"list", "NONE.SFX"}, 1, "",
+      {{"list", "NONE.SFX"},
+       1,
+       "",
        "klavonex-bank: NONE.SFX: cannot be opened (No such file or directory)\n"},
       {{"list", "."}, 1, "", "klavonex-bank: .: cannot be opened (not a regular file)\n"},
   };

@@ -21,8 +21,13 @@ struct Program {
 };
 
 const Program PROGRAMS[] = {
-    {"klavonex", KLAVONEX_BINARY, {"--check [FILE]", "--help", "--version", "klavonex.mnu(5)"}},
-    {"tintra", TINTRA_BINARY, {"SOURCE.PCX DEST.PCX", "--help", "--version", "tintra(1)"}},
+    {"klavonex",
+     KLAVONEX_BINARY,
+     {"--check [FILE]", "--help", "--version", "klavonex.mnu(5)",
+      "69-slot sound bank, in a terminal of at least 80x25."}},
+    {"tintra",
+     TINTRA_BINARY,
+     {"SOURCE.PCX DEST.PCX", "--help", "--version", "tintra(1)", "a 960x400, 256-colour PCX"}},
     {"veldrin", VELDRIN_BINARY, {"BATCH/MODEMRX.BAT", "--help", "--version", "veldrin(1)"}},
     {"klavonex-bank", KLAVONEX_BANK_BINARY, {"MANIFEST", "--help", "--version"}},
 };
