@@ -1,9 +1,12 @@
-// The two options every program of the set answers alike: --help prints the
-// program's usage on standard output, --version its name and version, and
-// either ends the program with status 0.
+// What every program of the set does alike around its own work: --help
+// prints the program's usage on standard output, --version its name and
+// version, and either ends the program with status 0; and at the end, output
+// that could not be written is a failure, as with any other command-line
+// tool.
 #pragma once
 
 #include <cstdio>
+#include <functional>
 #include <optional>
 
 namespace platform {
@@ -18,9 +21,18 @@ StandardOption FindStandardOption(int argc, const char* const* argv);
 const char* ProgramVersion();
 
 // Answers --help with `usage` and --version with "PROGRAM VERSION" on `out`.
-// The exit status when one of them was asked for: 0, or 1 when `out` could
-// not be written. Nothing, and nothing printed, for any other command line.
+// The exit status when one of them was asked for: 0 (RunProgram then tells
+// whether standard output could be written). Nothing, and nothing printed,
+// for any other command line.
 std::optional<int> AnswerStandardOption(int argc, const char* const* argv, const char* program,
                                         const char* usage, std::FILE* out);
+
+// The whole of every program's main: answers --help and --version with
+// `usage` (null: `body` answers them itself), else runs `body`. Then it makes
+// sure standard output was written and closed: a failed write or close is
+// told as "PROGRAM: write error: REASON" on standard error, and a status of
+// 0 becomes 1.
+int RunProgram(int argc, const char* const* argv, const char* program, const char* usage,
+               const std::function<int()>& body);
 
 }  // namespace platform

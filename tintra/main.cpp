@@ -25,8 +25,6 @@ const std::string USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = platform::AnswerStandardOption(argc, argv, "tintra", USAGE.c_str(), stdout)) {
-    return *status;
-  }
-  return tintra::RunTintra(argc, argv, stdout);
+  return platform::RunProgram(argc, argv, "tintra", USAGE.c_str(),
+                              [&] { return tintra::RunTintra(argc, argv, stdout); });
 }

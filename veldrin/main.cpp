@@ -24,23 +24,22 @@ constexpr char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto helped = platform::AnswerStandardOption(argc, argv, "veldrin", USAGE, stdout)) {
-    return *helped;
-  }
-  veldrin::TerminalConsole console;
-  int status = 0;
-  if (console.Open()) {
-    veldrin::ModemConfig config;
-    veldrin::EditorState editor;
-    status = veldrin::RunModemSetup(config, editor, console);
-  }
-  console.Close();
-  // With the terminal itself failing, the report can only go to stderr.
-  veldrin::ConsoleStatus consoleStatus = console.Status();
-  if (consoleStatus.state == veldrin::ConsoleState::FAILED) {
-    std::fprintf(stderr, "\nVELDRIN - Error: the console failed, error number %d (%s)\n",
-                 consoleStatus.errorNumber, std::strerror(consoleStatus.errorNumber));
-    status = consoleStatus.errorNumber;
-  }
-  return status;
+  return platform::RunProgram(argc, argv, "veldrin", USAGE, [] {
+    veldrin::TerminalConsole console;
+    int status = 0;
+    if (console.Open()) {
+      veldrin::ModemConfig config;
+      veldrin::EditorState editor;
+      status = veldrin::RunModemSetup(config, editor, console);
+    }
+    console.Close();
+    // With the terminal itself failing, the report can only go to stderr.
+    veldrin::ConsoleStatus consoleStatus = console.Status();
+    if (consoleStatus.state == veldrin::ConsoleState::FAILED) {
+      std::fprintf(stderr, "\nVELDRIN - Error: the console failed, error number %d (%s)\n",
+                   consoleStatus.errorNumber, std::strerror(consoleStatus.errorNumber));
+      status = consoleStatus.errorNumber;
+    }
+    return status;
+  });
 }

@@ -1,10 +1,11 @@
 #include <cstdio>
 
 #include "klavonex/bankcli/bank_tool.h"
+#include "platform/command_line.h"
 
 int main(int argc, char** argv) {
-  const int status = klavonex::banktool::RunBankTool(argc, argv, stdout, stderr);
-  // Output that could not be written (a full disk, a closed pipe) is a failure too.
-  if (std::fflush(stdout) != 0 && status == 0) return 1;
-  return status;
+  // klavonex-bank answers --help and --version among its own commands.
+  return platform::RunProgram(argc, argv, "klavonex-bank", nullptr, [&] {
+    return klavonex::banktool::RunBankTool(argc, argv, stdout, stderr);
+  });
 }

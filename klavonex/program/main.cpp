@@ -34,19 +34,18 @@ const std::string USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (auto status = platform::AnswerStandardOption(argc, argv, "klavonex", USAGE.c_str(), stdout)) {
-    return *status;
-  }
-  if (argc > 1 && std::strcmp(argv[1], "--check") == 0 && argc <= 3) {
-    return klavonex::RunMenuCheck(argc > 2 ? argv[2] : nullptr, stdout, stderr);
-  }
-  // The editor itself takes no arguments: a mistyped option must not start it
-  // as if nothing had been said.
-  if (argc > 1) {
-    std::fprintf(stderr, "klavonex: unexpected argument '%s'\nTry 'klavonex --help'.\n",
-                 argv[argc > 3 && std::strcmp(argv[1], "--check") == 0 ? 3 : 1]);
-    return 2;
-  }
-  klavonex::TerminalConsole console;
-  return klavonex::RunKlavonex(console, stdout);
+  return platform::RunProgram(argc, argv, "klavonex", USAGE.c_str(), [&] {
+    if (argc > 1 && std::strcmp(argv[1], "--check") == 0 && argc <= 3) {
+      return klavonex::RunMenuCheck(argc > 2 ? argv[2] : nullptr, stdout, stderr);
+    }
+    // The editor itself takes no arguments: a mistyped option must not start
+    // it as if nothing had been said.
+    if (argc > 1) {
+      std::fprintf(stderr, "klavonex: unexpected argument '%s'\nTry 'klavonex --help'.\n",
+                   argv[argc > 3 && std::strcmp(argv[1], "--check") == 0 ? 3 : 1]);
+      return 2;
+    }
+    klavonex::TerminalConsole console;
+    return klavonex::RunKlavonex(console, stdout);
+  });
 }

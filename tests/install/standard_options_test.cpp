@@ -2,12 +2,15 @@
 // version on standard output and status 0; any other command line is the
 // program's own, as before.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "platform/command_line.h"
+#include "tests/support/pty_terminal.h"
 #include "tests/tintra/run_process.h"
 
 namespace {
@@ -80,12 +83,35 @@ TEST(StandardOptions, TintraKeepsItsOwnUsageMessageForWrongArguments) {
   }
 }
 
+// Output that cannot be written is a failure in every program, told on
+// standard error, as coreutils' programs do.
 TEST(StandardOptions, AnOutputThatCannotBeWrittenFails) {
-  std::FILE* full = std::fopen("/dev/full", "w");
-  ASSERT_NE(full, nullptr);
-  const char* argv[] = {"tintra", "--help", nullptr};
-  EXPECT_EQ(platform::AnswerStandardOption(2, argv, "tintra", "Usage: tintra\n", full), 1);
-  std::fclose(full);
+  testsupport::TempDir dir;
+  dir.Write("SOURCE.PCX", std::string(2000, 'x'));  // not a picture: copied unchanged
+  struct Case {
+    std::string program;
+    std::string command;
+  };
+  const Case cases[] = {
+      {"klavonex", std::string(KLAVONEX_BINARY) + " --help"},
+      {"klavonex", std::string(KLAVONEX_BINARY) + " --version"},
+      {"klavonex", std::string(KLAVONEX_BINARY) + " --check " + PRODUCT_MENU},
+      {"tintra", std::string(TINTRA_BINARY) + " --help"},
+      {"tintra", std::string(TINTRA_BINARY) + " SOURCE.PCX DEST.PCX"},
+      {"veldrin", std::string(VELDRIN_BINARY) + " --version"},
+      {"klavonex-bank", std::string(KLAVONEX_BANK_BINARY) + " --help"},
+      {"klavonex-bank", std::string(KLAVONEX_BANK_BINARY) + " list " + DEMO_BANK},
+      {"klavonex-bank", std::string(KLAVONEX_BANK_BINARY) + " list --json " + DEMO_BANK},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string shell =
+        "cd '" + dir.path() + "' && " + c.command + " >/dev/full 2>" + dir.File("err");
+    const int status = std::system(shell.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(dir.Read("err"), c.program + ": write error: No space left on device\n");
+  }
 }
 
 TEST(StandardOptions, OnlyTheFirstArgumentIsLookedAt) {
