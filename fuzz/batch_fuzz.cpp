@@ -62,13 +62,13 @@ bool KeyWordsOnlyInTheirLines(std::string_view text, BatchSide side) {
     std::string_view line;
   };
   static constexpr std::array<Key, 6> ANSWER_KEYS = {{{"MODEMNAME", "REM MODEMNAME "},
-                                                     {"PREINIT", "REM PREINIT "},
-                                                     {"DIAL", "REM DIAL "},
-                                                     {"SPEED", "REM SPEED "},
-                                                     {"PORTADD", "REM PORTADD "},
-                                                     {"PORTIRQ", "REM PORTIRQ "}}};
-  static constexpr std::array<Key, 2> ORIGINATE_KEYS = {{{"DIAL", "REM DIAL "},
-                                                        {"NUMBER", "REM NUMBER "}}};
+                                                      {"PREINIT", "REM PREINIT "},
+                                                      {"DIAL", "REM DIAL "},
+                                                      {"SPEED", "REM SPEED "},
+                                                      {"PORTADD", "REM PORTADD "},
+                                                      {"PORTIRQ", "REM PORTIRQ "}}};
+  static constexpr std::array<Key, 2> ORIGINATE_KEYS = {
+      {{"DIAL", "REM DIAL "}, {"NUMBER", "REM NUMBER "}}};
   const std::span<const Key> keys = side == BatchSide::ANSWER
                                         ? std::span<const Key>(ANSWER_KEYS)
                                         : std::span<const Key>(ORIGINATE_KEYS);

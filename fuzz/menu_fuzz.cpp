@@ -33,8 +33,8 @@
 #include "klavonex/actions/click_handler.h"
 #include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/console/scripted_console.h"
-#include "klavonex/program/menu_check.h"
 #include "klavonex/menu/editor.h"
+#include "klavonex/program/menu_check.h"
 #include "platform/files.h"
 
 namespace {
@@ -220,8 +220,8 @@ struct ListedFolder {
 struct ScratchFiles {
   FileWatch watch;
   std::vector<ListedFolder> listed;
-  bool changed = false;              // to be put back before the next input
-  bool mayChange = true;             // the menu being run may save
+  bool changed = false;   // to be put back before the next input
+  bool mayChange = true;  // the menu being run may save
 };
 ScratchFiles scratchFiles;
 
@@ -389,7 +389,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // one each time would cost more than the steps.
   static FuzzConsole console;
   static const auto editor = std::make_unique<Editor>(console);
-  if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) != MenuLoadResult::LOADED) {
+  if (LoadMenuScript(editor->script, std::span<const std::uint8_t>(data, size)) !=
+      MenuLoadResult::LOADED) {
     return 0;
   }
   // Without a BOX line there is nothing to open or press, and nothing for

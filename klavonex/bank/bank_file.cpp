@@ -16,8 +16,12 @@ namespace klavonex {
 namespace {
 
 // Where entry i's two values are: the start table, then the end table.
-constexpr std::size_t StartAt(std::size_t entry) { return 4 * entry; }
-constexpr std::size_t EndAt(std::size_t entry) { return 4 * (BANK_ENTRIES + entry); }
+constexpr std::size_t StartAt(std::size_t entry) {
+  return 4 * entry;
+}
+constexpr std::size_t EndAt(std::size_t entry) {
+  return 4 * (BANK_ENTRIES + entry);
+}
 
 void ReadDirectory(SampleBank& bank, std::span<const std::uint8_t> file) {
   for (std::size_t i = 0; i < BANK_ENTRIES; ++i) {
@@ -58,7 +62,7 @@ bool OpenNamedFile(const NameField& field, platform::InputFile& file, std::uint6
 
 // Reads the whole open file into a buffer from the bank's memory service.
 BankResult ReadIntoMemory(SampleBank& bank, const platform::InputFile& file, std::uint64_t length,
-                         std::unique_ptr<std::uint8_t[]>& contents) {
+                          std::unique_ptr<std::uint8_t[]>& contents) {
   const std::size_t size = static_cast<std::size_t>(length);
   contents = bank.allocate(size);
   if (!contents) return BANK_NO_MEMORY;

@@ -123,8 +123,8 @@ void TerminalGuard::SetRestoreBytes(std::string_view bytes) {
 
 // Async-signal-safe: write() and tcsetattr() only.
 void TerminalGuard::RestoreFromSignal() {
-  WriteAll(output_, std::string_view(restoreBytes_.data(),
-                                     static_cast<std::size_t>(restoreLength_)));
+  WriteAll(output_,
+           std::string_view(restoreBytes_.data(), static_cast<std::size_t>(restoreLength_)));
   tcsetattr(input_, TCSADRAIN, &saved_);
 }
 

@@ -397,9 +397,10 @@ TEST_F(BankFileTest, DamagedFilesLoadAsFromMemory) {
   // Both banks start from the good file.
   SampleBank fromMemory;
   BankReset(fromMemory);
-  ASSERT_EQ(BankLoadAllFromBytes(fromMemory, std::span(reinterpret_cast<const std::uint8_t*>(
-                                                           good.data()), good.size())),
-            BANK_OK);
+  ASSERT_EQ(
+      BankLoadAllFromBytes(
+          fromMemory, std::span(reinterpret_cast<const std::uint8_t*>(good.data()), good.size())),
+      BANK_OK);
   ASSERT_EQ(BankLoadAll(bank, Field("GOOD.SFX")), BANK_OK);
   for (const std::string& v : variants) {
     dir.Write("BAD.SFX", v);

@@ -26,17 +26,26 @@ struct PatternCase {
 
 TEST(MatchesDosPattern, MatchesBaseAndExtensionWithoutRegardToCase) {
   const PatternCase cases[] = {
-      {"KICK.RAW", "*.RAW", true},     {"KICK.RAW", "*.raw", true},
-      {"KICK.SFX", "*.RAW", false},    {"KICK", "*.*", true},
-      {"KICK.RAW", "*.*", true},       {"KICK", "*.RAW", false},
-      {"KICK.RAW", "*", false},        {"KICK", "*", true},
-      {"KICK.RAW", "K?CK.RAW", true},  {"KICK.RAW", "KI*.R*", true},
+      {"KICK.RAW", "*.RAW", true},
+      {"KICK.RAW", "*.raw", true},
+      {"KICK.SFX", "*.RAW", false},
+      {"KICK", "*.*", true},
+      {"KICK.RAW", "*.*", true},
+      {"KICK", "*.RAW", false},
+      {"KICK.RAW", "*", false},
+      {"KICK", "*", true},
+      {"KICK.RAW", "K?CK.RAW", true},
+      {"KICK.RAW", "KI*.R*", true},
       {"KICK.RAW", "KICK?.RAW", true},  // trailing '?' may match nothing
-      {"KICK.RAW", "?ICK", false},     {"A.B.C", "*.C", true},
+      {"KICK.RAW", "?ICK", false},
+      {"A.B.C", "*.C", true},
       // DOS ignores what follows a '*' in the name and in the extension.
-      {"SNARE.RAW", "S*E.RAW", true},  {"SNARX.RAW", "S*E.RAW", true},
-      {"KICK.RAW", "*A.RAW", true},    {"KICK.RAW", "*.R*X", true},
-      {"KICK.SFX", "*A.RAW", false},   {"KICK.RAW", "A*.RAW", false},
+      {"SNARE.RAW", "S*E.RAW", true},
+      {"SNARX.RAW", "S*E.RAW", true},
+      {"KICK.RAW", "*A.RAW", true},
+      {"KICK.RAW", "*.R*X", true},
+      {"KICK.SFX", "*A.RAW", false},
+      {"KICK.RAW", "A*.RAW", false},
   };
   for (const PatternCase& c : cases) {
     EXPECT_EQ(MatchesDosPattern(c.name, c.pattern), c.matches) << c.name << " " << c.pattern;

@@ -36,7 +36,8 @@ class InstallTest : public ::testing::Test {
   static void SetUpTestSuite() {
     root = new TempDir;
     prefix = root->File("prefix");
-    auto result = RunProcess({CMAKE_COMMAND, "--install", BUILD_DIRECTORY, "--prefix", prefix}, ".");
+    auto result =
+        RunProcess({CMAKE_COMMAND, "--install", BUILD_DIRECTORY, "--prefix", prefix}, ".");
     installStatus = result.status;
     installOutput = result.output;
   }
@@ -96,14 +97,11 @@ TEST_F(InstallTest, PutsEveryFileInItsPlace) {
     EXPECT_TRUE(S_ISREG(st.st_mode) && (st.st_mode & S_IXOTH) != 0);
   }
   const char* files[] = {
-      "share/man/man1/klavonex.1",      "share/man/man1/klavonex-bank.1",
-      "share/man/man1/tintra.1",        "share/man/man1/veldrin.1",
-      "share/man/man5/klavonex.mnu.5",  "share/klavonex/KLAVONEX.MNU",
-      "share/klavonex/KICK.RAW",        "share/klavonex/SNARE.RAW",
-      "share/klavonex/BEEP.RAW",        "share/klavonex/BEEP2.RAW",
-      "share/klavonex/LASER.RAW",       "share/klavonex/WIND.RAW",
-      "share/klavonex/HUGE.RAW",        "share/klavonex/MORE/BELL.RAW",
-      "share/klavonex/DEMO.SFX",
+      "share/man/man1/klavonex.1", "share/man/man1/klavonex-bank.1", "share/man/man1/tintra.1",
+      "share/man/man1/veldrin.1",  "share/man/man5/klavonex.mnu.5",  "share/klavonex/KLAVONEX.MNU",
+      "share/klavonex/KICK.RAW",   "share/klavonex/SNARE.RAW",       "share/klavonex/BEEP.RAW",
+      "share/klavonex/BEEP2.RAW",  "share/klavonex/LASER.RAW",       "share/klavonex/WIND.RAW",
+      "share/klavonex/HUGE.RAW",   "share/klavonex/MORE/BELL.RAW",   "share/klavonex/DEMO.SFX",
   };
   for (const char* file : files) {
     SCOPED_TRACE(file);
@@ -128,16 +126,14 @@ TEST_F(InstallTest, TheManualsAreFoundUnderThePrefix) {
     const char* text;
   };
   const Page pages[] = {
-      {"1", "klavonex", "RESCUE.SFX"},
-      {"1", "klavonex-bank", "MANIFEST"},
-      {"1", "tintra", "SOURCE.PCX"},
-      {"1", "veldrin", "MODEMTX.BAT"},
+      {"1", "klavonex", "RESCUE.SFX"},   {"1", "klavonex-bank", "MANIFEST"},
+      {"1", "tintra", "SOURCE.PCX"},     {"1", "veldrin", "MODEMTX.BAT"},
       {"5", "klavonex.mnu", "IF SAVED"},
   };
   for (const Page& page : pages) {
     SCOPED_TRACE(page.name);
-    auto result = RunProcess(
-        {"/usr/bin/man", "-M", prefix + "/share/man", page.section, page.name}, ".");
+    auto result =
+        RunProcess({"/usr/bin/man", "-M", prefix + "/share/man", page.section, page.name}, ".");
     EXPECT_EQ(result.status, 0);
     EXPECT_NE(result.output.find(page.text), std::string::npos) << result.output;
   }

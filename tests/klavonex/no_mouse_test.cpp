@@ -108,10 +108,7 @@ TEST_F(NoMouseTest, RefusesWhatIsNoTerminalOrAnUnusableOneAndSaysWhy) {
        "dumb",
        {KLAVONEX_BINARY},
        "the terminal type 'dumb' cannot be used"},
-      {"no terminal type",
-       "",
-       {KLAVONEX_BINARY},
-       "the terminal type is not set (TERM is empty)"},
+      {"no terminal type", "", {KLAVONEX_BINARY}, "the terminal type is not set (TERM is empty)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -43,7 +43,8 @@ TEST_F(DamagedMenuTest, OpensDrawsAndClicksEveryVariantSafely) {
       editor = std::make_unique<Editor>(console);
       editor->screen.Clear();
       dir.Write("KLAVONEX.MNU", damaged);
-      if (LoadMenuScript(editor->script, dir.File("KLAVONEX.MNU")) != MenuLoadResult::LOADED) continue;
+      if (LoadMenuScript(editor->script, dir.File("KLAVONEX.MNU")) != MenuLoadResult::LOADED)
+        continue;
       console.QueueKeys("\r\r\r\r");  // for size notices
       editor->stack.depth = 1;
       if (!OpenBoxByName(*editor, "start", 0)) continue;

@@ -167,7 +167,8 @@ TEST_F(LoadMenuScriptTest, RefusesMissingAndShortFiles) {
 }
 
 TEST_F(LoadMenuScriptTest, IndexesBoxLinesUpToTheLimit) {
-  ASSERT_EQ(Load("box start\nBOXES no\nBOX START\n  Box other\nTITLE 'x'\n"), MenuLoadResult::LOADED);
+  ASSERT_EQ(Load("box start\nBOXES no\nBOX START\n  Box other\nTITLE 'x'\n"),
+            MenuLoadResult::LOADED);
   ASSERT_EQ(script->boxCount, 3);
   EXPECT_EQ(script->boxIndex[0], 0);
   EXPECT_EQ(script->boxIndex[1], 2);
@@ -212,7 +213,8 @@ TEST_F(LoadMenuScriptTest, ReadsBytesAsTheFileAndKnowsWhereEachLineCameFrom) {
 }
 
 TEST_F(LoadMenuScriptTest, ReadsEachLineIntoADirective) {
-  ASSERT_EQ(Load("box Start\nTitle 'a b' ; note\nFRAME x\n'open\nhelp  h1 h2\n"), MenuLoadResult::LOADED);
+  ASSERT_EQ(Load("box Start\nTitle 'a b' ; note\nFRAME x\n'open\nhelp  h1 h2\n"),
+            MenuLoadResult::LOADED);
   struct Expect {
     DirectiveKind kind;
     std::vector<std::string> tokens;
@@ -281,8 +283,10 @@ TEST(ReadPlacement, ReadsEveryFormAndTellsMissingTokens) {
 }
 
 TEST(MenuLoadMessage, GivesTheConsoleMessages) {
-  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::CANNOT_OPEN), "ERROR - Could not open menu file 'test.mnu'\n ");
-  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::TOO_BIG), "ERROR - Menu file 'test.mnu' is to big\n");
+  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::CANNOT_OPEN),
+               "ERROR - Could not open menu file 'test.mnu'\n ");
+  EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::TOO_BIG),
+               "ERROR - Menu file 'test.mnu' is to big\n");
   EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::TOO_SHORT), "");
   EXPECT_STREQ(MenuLoadMessage(MenuLoadResult::LOADED), "");
 }

@@ -20,8 +20,8 @@ namespace {
 class MenuLocationTest : public ::testing::Test {
  protected:
   MenuLocationTest() {
-    for (const char* folder : {"start", "data/klavonex", "home/.local/share/klavonex",
-                               "prefix/bin", "prefix/share/klavonex"}) {
+    for (const char* folder : {"start", "data/klavonex", "home/.local/share/klavonex", "prefix/bin",
+                               "prefix/share/klavonex"}) {
       std::filesystem::create_directories(dir.File(folder));
     }
     places.startDirectory = dir.File("start");
@@ -43,12 +43,16 @@ TEST_F(MenuLocationTest, TakesTheFirstPlaceThatHoldsAMenu) {
     const char* used;                  // the folder whose menu is taken
   };
   const Case cases[] = {
-      {"start folder over every other", {"start", "data/klavonex", "prefix/share/klavonex"}, "start"},
-      {"the user's menu over the installed one", {"data/klavonex", "prefix/share/klavonex"},
+      {"start folder over every other",
+       {"start", "data/klavonex", "prefix/share/klavonex"},
+       "start"},
+      {"the user's menu over the installed one",
+       {"data/klavonex", "prefix/share/klavonex"},
        "data/klavonex"},
       {"the installed one last", {"prefix/share/klavonex"}, "prefix/share/klavonex"},
       {"home/.local/share is not looked at while XDG_DATA_HOME is set",
-       {"home/.local/share/klavonex", "prefix/share/klavonex"}, "prefix/share/klavonex"},
+       {"home/.local/share/klavonex", "prefix/share/klavonex"},
+       "prefix/share/klavonex"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -90,9 +94,14 @@ TEST_F(MenuLocationTest, WithoutAnyMenuTheStartFolderIsReadAndEveryPlaceNamed) {
   EXPECT_EQ(location.path, Menu("start"));
   EXPECT_EQ(PlacesLookedMessage(location),
             "Looked for KLAVONEX.MNU (any letter case) in:\n"
-            "  " + dir.File("start") + "\n"
-            "  " + dir.File("data/klavonex") + "\n"
-            "  " + dir.File("prefix/share/klavonex") + "\n");
+            "  " +
+                dir.File("start") +
+                "\n"
+                "  " +
+                dir.File("data/klavonex") +
+                "\n"
+                "  " +
+                dir.File("prefix/share/klavonex") + "\n");
 }
 
 TEST_F(MenuLocationTest, PlacesThatAreNotKnownAreLeftOut) {

@@ -12,8 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "klavonex/menu/keyboard_focus.h"
 #include "klavonex/menu/draw_box.h"
+#include "klavonex/menu/keyboard_focus.h"
 #include "klavonex/program/program.h"
 #include "tests/menu/editor_fixture.h"
 
@@ -169,14 +169,12 @@ TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
     const std::string message = refused ? REFUSED + std::string(c.printed) : c.printed;
     EXPECT_EQ(printed.substr(0, message.size()), message);
     if (c.placesFollow) {
-      EXPECT_EQ(printed.substr(message.size()),
-                "Looked for KLAVONEX.MNU (any letter case) in:\n  " + fresh.path() + "\n  " +
-                    fresh.path() + "/klavonex\n  " +
-                    std::filesystem::canonical("/proc/self/exe")
-                        .parent_path()
-                        .parent_path()
-                        .string() +
-                    "/share/klavonex\n");
+      EXPECT_EQ(
+          printed.substr(message.size()),
+          "Looked for KLAVONEX.MNU (any letter case) in:\n  " + fresh.path() + "\n  " +
+              fresh.path() + "/klavonex\n  " +
+              std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() +
+              "/share/klavonex\n");
     } else {
       EXPECT_EQ(printed, message);
     }
