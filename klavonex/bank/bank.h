@@ -155,8 +155,11 @@ std::vector<std::uint8_t> BuildBankFile(SampleBank& bank);
 // The same operations on bytes already in memory; the file operations below
 // read or write the file and hand the bytes to these.
 //
-// LOADALL of `file`, the whole contents of a bank file.
-BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> file);
+// LOADALL of `file`, the whole contents of a bank file, refused when it is
+// longer than `limit` bytes: the editor's own limit, unless a reader of any
+// bank (klavonex-bank, for a rescue file over the limit) asks for none.
+BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> file,
+                                std::uint64_t limit = BANK_FILE_LIMIT);
 // LOAD of a bank file: `slot` (0..68) receives entry `entry` (0..255) of
 // `file`, the whole contents of a bank file. LOAD itself takes the entry of
 // the slot's own number.

@@ -134,8 +134,9 @@ std::vector<std::uint8_t> BuildBankFile(SampleBank& bank) {
   return file;
 }
 
-BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> file) {
-  if (file.size() > BANK_FILE_LIMIT) return BANK_TOO_BIG;
+BankResult BankLoadAllFromBytes(SampleBank& bank, std::span<const std::uint8_t> file,
+                                std::uint64_t limit) {
+  if (file.size() > limit) return BANK_TOO_BIG;
   if (file.size() < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
 
   ReadDirectory(bank, file);

@@ -97,11 +97,17 @@ std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize) {
   return "";
 }
 
+std::string SizeProblem(std::uint64_t fileSize) {
+  if (fileSize <= BANK_FILE_LIMIT) return {};
+  return std::to_string(fileSize) + " bytes, more than the " + std::to_string(BANK_FILE_LIMIT) +
+         " bytes the editor loads";
+}
+
 BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank, BankFacts& facts) {
   facts = BankFacts{};
   facts.fileSize = file.size();
   BankReset(bank);
-  const BankResult result = BankLoadAllFromBytes(bank, file);
+  const BankResult result = BankLoadAllFromBytes(bank, file, ANY_BANK_SIZE);
   if (result != BANK_OK) return result;
   const std::array<std::uint16_t, BANK_SLOTS> duplicates = BankDuplicates(bank);
   for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
@@ -160,13 +166,14 @@ std::string ListJson(const BankFacts& facts) {
 std::vector<std::string> VerifyBank(std::span<const std::uint8_t> file) {
   const std::unique_ptr<SampleBank> bank = std::make_unique<SampleBank>();
   BankReset(*bank);
-  const BankResult loaded = BankLoadAllFromBytes(*bank, file);
+  const BankResult loaded = BankLoadAllFromBytes(*bank, file, ANY_BANK_SIZE);
   return VerifyLoadedBank(file, loaded, *bank);
 }
 
 std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, BankResult loaded,
                                           SampleBank& bank) {
   std::vector<std::string> problems;
+  if (std::string size = SizeProblem(file.size()); !size.empty()) problems.push_back(size);
   if (loaded != BANK_OK) {
     problems.push_back(BankResultText(loaded, file.size()));
     return problems;

@@ -38,8 +38,16 @@ std::uint32_t KbOf(std::uint64_t bytes);
 const char* StatusWord(BankEntryState state);
 std::string BadRangeReason(const SlotFacts& slot, std::uint64_t fileSize);
 
-// Loads `file` as LOADALL does into `bank` and gathers the facts; gives
-// LOADALL's result (BANK_TOO_SMALL and BANK_TOO_BIG for files it refuses).
+// klavonex-bank reads a bank of any size: a rescue file of a bank over the
+// limit must give its samples back.
+constexpr std::uint64_t ANY_BANK_SIZE = UINT64_MAX;
+// The problem of a bank file too long for the editor's Load bank; empty when
+// it is not.
+std::string SizeProblem(std::uint64_t fileSize);
+
+// Loads `file` as LOADALL does into `bank`, whatever its length, and
+// gathers the facts; gives LOADALL's result (BANK_TOO_SMALL for a file
+// shorter than the directory).
 BankResult GatherBankFacts(std::span<const std::uint8_t> file, SampleBank& bank, BankFacts& facts);
 
 // The table `list` prints, and the same facts as one JSON document.

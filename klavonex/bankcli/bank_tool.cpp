@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -213,14 +214,19 @@ std::string ReadFailure(ReadOutcome outcome, std::uint64_t length, std::uint64_t
   return "";
 }
 
-// Reads a bank file as the editor's LOADALL takes it: within its size limit.
+// Reads a bank file of any size, also from a pipe or a device; "-" is
+// standard input.
 bool ReadBankInput(const Io& io, const std::string& path, Input& bytes) {
-  std::uint64_t length = 0;
-  int errorNumber = 0;
-  const ReadOutcome outcome = ReadInput(path, BANK_FILE_LIMIT, bytes, length, errorNumber);
-  if (outcome == ReadOutcome::READ) return true;
-  Fail(io, path, ReadFailure(outcome, length, BANK_FILE_LIMIT, "the editor loads", errorNumber));
-  return false;
+  std::vector<std::uint8_t> read;
+  errno = 0;
+  if (!platform::ReadWholeInput(path, read)) {
+    Fail(io, path, "cannot be opened (" + ErrorText(errno) + ")");
+    return false;
+  }
+  bytes.size = read.size();
+  bytes.data.reset(new std::uint8_t[bytes.size]);
+  std::copy(read.begin(), read.end(), bytes.data.get());
+  return true;
 }
 
 // Reads and loads a bank file as LOADALL does.
@@ -233,8 +239,10 @@ bool LoadBank(const Io& io, const std::string& path, Input& bytes, SampleBank& b
   return false;
 }
 
-// Saves bytes atomically; false (with the message printed) on failure.
+// Saves bytes atomically; "-" is standard output. False (with the message
+// printed) on failure.
 bool Save(const Io& io, const std::string& path, const void* bytes, std::size_t count) {
+  if (path == "-") return std::fwrite(bytes, 1, count, io.out) == count;
   platform::AtomicFileWriter writer;
   if (writer.Create(path) && writer.Write(bytes, count) && writer.Commit()) return true;
   Fail(io, path, "cannot be written (" + ErrorText(writer.ErrorNumber()) + ")");
@@ -296,6 +304,8 @@ int List(const Io& io, const std::string& path, bool json) {
   if (!LoadBank(io, path, bytes, *bank, facts)) return 1;
   const std::string text = json ? ListJson(facts) : ListText(facts);
   std::fwrite(text.data(), 1, text.size(), io.out);
+  // Listed all the same: a rescue file over the limit is read here alone.
+  if (std::string size = SizeProblem(facts.fileSize); !size.empty()) Fail(io, path, size);
   return 0;
 }
 

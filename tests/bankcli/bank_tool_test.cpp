@@ -414,6 +414,82 @@ TEST_F(BankToolTest, VerifyRefusesABankOverTheLimit) {
             "(758 Kb)\n");
 }
 
+// A rescue file of a bank over the limit (the editor writes it whatever the
+// size) is too big for the editor's Load bank, but klavonex-bank reads it:
+// list and verify name the size, extract gives every slot, and a build of
+// that extract with --allow-oversize gives the same bytes back.
+TEST_F(BankToolTest, ABankTooBigForTheEditorIsReadAllTheSame) {
+  std::string manifest;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    Write("S" + std::to_string(i) + ".RAW", AsText(Sample(11400, static_cast<std::uint8_t>(i))));
+    manifest += std::to_string(i) + " S" + std::to_string(i) + ".RAW\n";
+  }
+  Write("m.txt", manifest);
+  ASSERT_EQ(Tool({"build", "m.txt", "BIG.SFX", "--allow-oversize"}).status, 0);
+  const std::string big = Read("BIG.SFX");
+  ASSERT_EQ(big.size(), 2048u + 69 * 11400);
+  const std::string tooBig = "klavonex-bank: BIG.SFX: " + std::to_string(big.size()) +
+                             " bytes, more than the 781192 bytes the editor loads\n";
+
+  ToolRun run = Tool({"list", "BIG.SFX"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\n  68  "), std::string::npos) << run.out;
+  EXPECT_EQ(run.err, tooBig);
+  run = Tool({"verify", "BIG.SFX"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(run.err.find(tooBig), 0u) << run.err;
+  run = Tool({"extract", "BIG.SFX", "parts"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Read("parts/SLOT68.RAW"), AsText(Sample(11400, 68)));
+  ASSERT_EQ(Tool({"build", "parts/BANK.TXT", "AGAIN.SFX", "--allow-oversize"}).status, 0);
+  EXPECT_EQ(Read("AGAIN.SFX"), big);
+  EXPECT_EQ(Tool({"diff", "BIG.SFX", "AGAIN.SFX"}).status, 0);
+}
+
+// Outputs are written through links and into pipes, devices and standard
+// output ("-"); inputs are read from pipes and standard input ("-").
+TEST_F(BankToolTest, ReadsAndWritesThroughLinksPipesAndStandardStreams) {
+  Write("A.RAW", AsText(Sample(3000, 1)));
+  Write("m.txt", "0 A.RAW\n5 A.RAW\n");
+  ASSERT_EQ(Tool({"build", "m.txt", "REF.SFX"}).status, 0);
+  const std::string reference = Read("REF.SFX");
+  Write("kept/OUT.SFX", "earlier");
+  std::filesystem::create_symlink("kept/OUT.SFX", path("LINK.SFX"));
+  ASSERT_EQ(mkfifo(path("out.fifo").c_str(), 0600), 0);
+
+  const std::string tool = std::string("'") + KLAVONEX_BANK_BINARY + "'";
+  struct Case {
+    const char* what;
+    std::string shell;   // run in the work folder
+    std::string result;  // the file that must then hold the bank
+  };
+  const Case cases[] = {
+      {"- as the output", tool + " build m.txt - > got.sfx", "got.sfx"},
+      {"/dev/stdout into a pipe", tool + " build m.txt /dev/stdout | cat > got.sfx", "got.sfx"},
+      {"a link", tool + " build m.txt LINK.SFX", "kept/OUT.SFX"},
+      {"a FIFO", "cat out.fifo > got.sfx & " + tool + " build m.txt out.fifo; wait", "got.sfx"},
+      {"- as the input", "cat REF.SFX | " + tool + " diff REF.SFX - && cp REF.SFX got.sfx",
+       "got.sfx"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(path("got.sfx"));
+    const std::string shell = "cd '" + work() + "' && { " + c.shell + "; }";
+    const int status = std::system(shell.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Read(c.result), reference);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(path("LINK.SFX")));
+  EXPECT_TRUE(std::filesystem::is_fifo(path("out.fifo")));
+  EXPECT_FALSE(std::filesystem::exists(path("-")));
+  // A listing of standard input is the file's own.
+  const std::string listed = Tool({"list", "REF.SFX"}).out;
+  const std::string shell = "cd '" + work() + "' && " + tool + " list - < REF.SFX > piped.txt";
+  ASSERT_EQ(std::system(shell.c_str()), 0);
+  EXPECT_EQ(Read("piped.txt"), listed);
+}
+
 // --- list ---
 
 TEST_F(BankToolTest, ListAsJsonGivesEverySlotsFacts) {

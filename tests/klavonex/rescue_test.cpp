@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -273,15 +274,15 @@ class RescueTest : public ::testing::Test {
     }
   }
 
-  // A bank file of 69 distinct samples of 400 bytes: a full bank that Save
-  // accepts.
-  static std::string FullBank(std::uint32_t seed) {
+  // A bank file of 69 distinct samples of `length` bytes: a full bank that
+  // Save accepts while they are short.
+  static std::string FullBank(std::uint32_t seed, std::uint32_t length = 400) {
     std::string directory(2048, '\0');
     for (std::uint32_t i = 0; i < 69; ++i) {
-      PutLE32(directory, 4 * i, i * 400);
-      PutLE32(directory, 1024 + 4 * i, i * 400 + 400);
+      PutLE32(directory, 4 * i, i * length);
+      PutLE32(directory, 1024 + 4 * i, i * length + length);
     }
-    return directory + Noise(69 * 400, seed);
+    return directory + Noise(69 * length, seed);
   }
 
   const std::string kick = Noise(3000, 1);
@@ -510,6 +511,32 @@ TEST_F(RescueTest, TheQuestionKeepsWorkOnARepeatedKeyAndEndsWithTheSave) {
   ASSERT_TRUE(run.terminal.WaitForExit(status)) << run.terminal.ScreenText();
   EXPECT_EQ(status, 0);
   EXPECT_TRUE(RescueFiles(dir.path()).empty());
+}
+
+// A bank over the limit is kept whole: its rescue file is larger than Load
+// bank takes, so the line after it gives the klavonex-bank command that gets
+// the samples back, and a build of what that extracts is the same file.
+TEST_F(RescueTest, ARescueOverTheLimitComesBackThroughKlavonexBank) {
+  dir.Write("BIG.SFX", FullBank(3, 11000));  // 742 Kb
+  dir.Write("LONG.RAW", Noise(40000, 4));
+  EditorRun run;
+  ASSERT_TRUE(run.Start(Options(Ending::SIGTERM_SENT)));
+  ASSERT_TRUE(run.LoadWholeBank("BIG.SFX"));
+  ASSERT_TRUE(run.LoadIntoSlot(0, "LONG.RAW", true));
+  EXPECT_EQ(End(run, Ending::SIGTERM_SENT), 128 + SIGTERM);
+  const std::string rescue = dir.Read("RESCUE.SFX");
+  ASSERT_EQ(rescue.size(), 2048u + 68 * 11000 + 40000);
+  const std::string command =
+      "klavonex-bank extract " + dir.File("RESCUE.SFX") + " " + dir.File("RESCUE");
+  EXPECT_NE(run.terminal.RawOutput().find(command), std::string::npos)
+      << run.terminal.RawOutput().substr(run.terminal.RawOutput().size() - 300);
+
+  const std::string tool = std::string("'") + KLAVONEX_BANK_BINARY + "'";
+  const std::string shell = "cd '" + dir.path() + "' && " + tool +
+                            " extract RESCUE.SFX RESCUE >/dev/null && " + tool +
+                            " build RESCUE/BANK.TXT AGAIN.SFX --allow-oversize";
+  ASSERT_EQ(std::system(shell.c_str()), 0);
+  EXPECT_EQ(dir.Read("AGAIN.SFX"), rescue);
 }
 
 }  // namespace
