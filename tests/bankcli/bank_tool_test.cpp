@@ -143,6 +143,17 @@ class BankToolTest : public ::testing::Test {
   std::string Read(const std::string& name) const { return dir.Read("work/" + name); }
   bool Exists(const std::string& name) const { return std::filesystem::exists(path(name)); }
   ToolRun Tool(const std::vector<std::string>& args) const { return RunTool(args, work()); }
+  // BIG.SFX of 69 distinct samples of `length` bytes, built with
+  // --allow-oversize from S0.RAW ... S68.RAW and the manifest m.txt.
+  void BuildOversizeBank(std::size_t length) const {
+    std::string manifest;
+    for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+      Write("S" + std::to_string(i) + ".RAW", AsText(Sample(length, static_cast<std::uint8_t>(i))));
+      manifest += std::to_string(i) + " S" + std::to_string(i) + ".RAW\n";
+    }
+    Write("m.txt", manifest);
+    ASSERT_EQ(Tool({"build", "m.txt", "BIG.SFX", "--allow-oversize"}).status, 0);
+  }
 
   testsupport::TempDir dir;
 };
@@ -400,13 +411,7 @@ TEST_F(BankToolTest, VerifyNamesEachKindOfDamage) {
 }
 
 TEST_F(BankToolTest, VerifyRefusesABankOverTheLimit) {
-  std::string manifest;
-  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
-    Write("S" + std::to_string(i) + ".RAW", AsText(Sample(11250, static_cast<std::uint8_t>(i))));
-    manifest += std::to_string(i) + " S" + std::to_string(i) + ".RAW\n";
-  }
-  Write("m.txt", manifest);
-  ASSERT_EQ(Tool({"build", "m.txt", "BIG.SFX", "--allow-oversize"}).status, 0);
+  BuildOversizeBank(11250);
   const ToolRun run = Tool({"verify", "BIG.SFX"});
   EXPECT_EQ(run.status, 1);
   EXPECT_EQ(run.err,
@@ -419,13 +424,7 @@ TEST_F(BankToolTest, VerifyRefusesABankOverTheLimit) {
 // list and verify name the size, extract gives every slot, and a build of
 // that extract with --allow-oversize gives the same bytes back.
 TEST_F(BankToolTest, ABankTooBigForTheEditorIsReadAllTheSame) {
-  std::string manifest;
-  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
-    Write("S" + std::to_string(i) + ".RAW", AsText(Sample(11400, static_cast<std::uint8_t>(i))));
-    manifest += std::to_string(i) + " S" + std::to_string(i) + ".RAW\n";
-  }
-  Write("m.txt", manifest);
-  ASSERT_EQ(Tool({"build", "m.txt", "BIG.SFX", "--allow-oversize"}).status, 0);
+  BuildOversizeBank(11400);
   const std::string big = Read("BIG.SFX");
   ASSERT_EQ(big.size(), 2048u + 69 * 11400);
   const std::string tooBig = "klavonex-bank: BIG.SFX: " + std::to_string(big.size()) +
