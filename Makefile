@@ -23,7 +23,7 @@ PREFIX     ?= /usr/local
 FUZZ_BUILD   := build-fuzz
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test check deps build build-asan bench fuzz fuzz-build fuzz-smoke clean install screens \
+.PHONY: run test check deps build build-editor build-asan bench fuzz fuzz-build fuzz-smoke clean install screens \
         format format-check
 
 deps:
@@ -78,7 +78,12 @@ check: build
 screens: build
 	KLAVONEX_REWRITE_SCREENS=1 $(BUILD)/tests/screens/screens_test --gtest_brief=1
 
-run: build
+# Only what `make run` starts: the editor and the demo maker, not the tests.
+build-editor: deps
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROJECT_WERROR=ON
+	cmake --build $(BUILD) -j $(JOBS) --target klavonex make_demo
+
+run: build-editor
 	@if [ ! -x $(BUILD)/klavonex/klavonex ]; then echo "The editor is not built yet."; exit 1; fi
 	$(BUILD)/demo/make_demo demo
 	cd demo && ../$(BUILD)/klavonex/klavonex

@@ -32,6 +32,12 @@ std::optional<int> AnswerStandardOption(int argc, const char* const* argv, const
   return 0;
 }
 
+int UnexpectedArgument(const char* program, const char* argument) {
+  std::fprintf(stderr, "%s: unexpected argument '%s'\nTry '%s --help'.\n", program, argument,
+               program);
+  return 2;
+}
+
 int RunProgram(int argc, const char* const* argv, const char* program, const char* usage,
                const std::function<int()>& body) {
   std::optional<int> answered;

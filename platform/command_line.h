@@ -27,6 +27,10 @@ const char* ProgramVersion();
 std::optional<int> AnswerStandardOption(int argc, const char* const* argv, const char* program,
                                         const char* usage, std::FILE* out);
 
+// An argument the program does not take: "PROGRAM: unexpected argument
+// 'ARG'" and "Try 'PROGRAM --help'." on standard error; gives the status 2.
+int UnexpectedArgument(const char* program, const char* argument);
+
 // The whole of every program's main: answers --help and --version with
 // `usage` (null: `body` answers them itself), else runs `body`. Then it makes
 // sure standard output was written and closed: a failed write or close is

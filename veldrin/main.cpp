@@ -24,7 +24,9 @@ constexpr char USAGE[] =
 }  // namespace
 
 int main(int argc, char** argv) {
-  return platform::RunProgram(argc, argv, "veldrin", USAGE, [] {
+  return platform::RunProgram(argc, argv, "veldrin", USAGE, [&] {
+    // veldrin takes no arguments: a mistyped one must not start the dialogue.
+    if (argc > 1) return platform::UnexpectedArgument("veldrin", argv[1]);
     veldrin::TerminalConsole console;
     int status = 0;
     if (console.Open()) {

@@ -41,11 +41,11 @@ int main(int argc, char** argv) {
     // The editor itself takes no arguments: a mistyped option must not start
     // it as if nothing had been said.
     if (argc > 1) {
-      std::fprintf(stderr, "klavonex: unexpected argument '%s'\nTry 'klavonex --help'.\n",
-                   argv[argc > 3 && std::strcmp(argv[1], "--check") == 0 ? 3 : 1]);
-      return 2;
+      return platform::UnexpectedArgument(
+          "klavonex", argv[argc > 3 && std::strcmp(argv[1], "--check") == 0 ? 3 : 1]);
     }
     klavonex::TerminalConsole console;
-    return klavonex::RunKlavonex(console, stdout);
+    // Start-up refusals are errors: they go to standard error.
+    return klavonex::RunKlavonex(console, stderr);
   });
 }

@@ -1,7 +1,11 @@
 #include "klavonex/program/menu_check.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bitset>
+#include <cerrno>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -416,8 +420,14 @@ int RunMenuCheck(const char* path, std::FILE* out, std::FILE* err) {
   const MenuLocation location = path != nullptr ? MenuLocation{path, true, {}} : LocateEditorMenu();
   const std::string& file = location.path;
   std::vector<std::uint8_t> bytes;
+  errno = 0;
   if (!platform::ReadWholeFile(file, bytes)) {
-    std::fprintf(err, "%s: error: cannot read the menu file\n", file.c_str());
+    // A folder opens but is no file: say so in the system's words too.
+    int reason = errno;
+    struct stat st;
+    if (reason == 0 && stat(file.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) reason = EISDIR;
+    std::fprintf(err, "%s: error: cannot read the menu file: %s\n", file.c_str(),
+                 reason != 0 ? std::strerror(reason) : "not a regular file");
     if (!location.found) std::fputs(PlacesLookedMessage(location).c_str(), err);
     return 2;
   }

@@ -148,7 +148,10 @@ int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
   MenuLoadResult loaded = LoadMenuScript(editor->script, menu.path);
   if (loaded != MenuLoadResult::LOADED) {
     Print(messages, MenuLoadMessage(loaded));
-    if (loaded == MenuLoadResult::CANNOT_OPEN) Print(messages, PlacesLookedMessage(menu).c_str());
+    // The old message ends in a blank; the lines added to it start plainly.
+    if (loaded == MenuLoadResult::CANNOT_OPEN) {
+      Print(messages, ("\n" + PlacesLookedMessage(menu)).c_str());
+    }
     return EXIT_FAILURE;
   }
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,6 +112,39 @@ TEST(StandardOptions, AnOutputThatCannotBeWrittenFails) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 1);
     EXPECT_EQ(dir.Read("err"), c.program + ": write error: No space left on device\n");
+  }
+}
+
+// Errors go to standard error in every program: an argument a program does
+// not take is a usage error (status 2) and starts nothing, and the editor's
+// refusal of a display it cannot use leaves standard output empty.
+TEST(StandardOptions, UnknownArgumentsAndRefusalsGoToStandardError) {
+  testsupport::TempDir dir;
+  struct Case {
+    std::string command;
+    int status;
+    std::string err;  // how standard error begins
+  };
+  const Case cases[] = {
+      {std::string(KLAVONEX_BINARY) + " --bogus", 2,
+       "klavonex: unexpected argument '--bogus'\nTry 'klavonex --help'.\n"},
+      {std::string(VELDRIN_BINARY) + " --bogus", 2,
+       "veldrin: unexpected argument '--bogus'\nTry 'veldrin --help'.\n"},
+      {std::string(KLAVONEX_BANK_BINARY) + " --bogus", 2, "klavonex-bank: "},
+      {std::string(KLAVONEX_BINARY) + " </dev/null", 1,
+       "\n\nI sad, I no find mouse driver, you install mouse driver then we play\n"
+       "standard input or output is not a terminal\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    const std::string shell = "cd '" + dir.path() + "' && " + c.command + " >" + dir.File("out") +
+                              " 2>" + dir.File("err");
+    const int status = std::system(shell.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.status);
+    EXPECT_EQ(dir.Read("out"), "");
+    EXPECT_EQ(dir.Read("err").substr(0, c.err.size()), c.err);
+    EXPECT_FALSE(std::filesystem::exists(dir.File("BATCH")));
   }
 }
 

@@ -205,10 +205,22 @@ TEST_F(RunMenuCheckTest, PrintsCompilerStyleLinesAndASummary) {
   EXPECT_EQ(output, dir.File("C.MNU") + ": 0 errors, 0 warnings\n");
 }
 
-TEST_F(RunMenuCheckTest, TellsAFileThatCannotBeRead) {
-  EXPECT_EQ(Run(dir.File("none.mnu")), 2);
-  EXPECT_EQ(output, "");
-  EXPECT_EQ(errors, dir.File("none.mnu") + ": error: cannot read the menu file\n");
+TEST_F(RunMenuCheckTest, TellsAFileThatCannotBeReadAndWhy) {
+  dir.Write("locked.mnu", "BOX start\nTITLE 'x'\n");
+  chmod(dir.File("locked.mnu").c_str(), 0);
+  struct Case {
+    std::string path;
+    const char* reason;
+  };
+  std::vector<Case> cases = {{dir.File("none.mnu"), "No such file or directory"},
+                             {dir.path(), "Is a directory"}};
+  // Root reads whatever the modes say.
+  if (geteuid() != 0) cases.push_back({dir.File("locked.mnu"), "Permission denied"});
+  for (const Case& c : cases) {
+    EXPECT_EQ(Run(c.path), 2);
+    EXPECT_EQ(output, "");
+    EXPECT_EQ(errors, c.path + ": error: cannot read the menu file: " + c.reason + "\n");
+  }
 }
 
 }  // namespace

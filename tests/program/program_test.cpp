@@ -171,7 +171,7 @@ TEST_F(ProgramTest, StartUpFailuresPrintTheirMessageAndFail) {
     if (c.placesFollow) {
       EXPECT_EQ(
           printed.substr(message.size()),
-          "Looked for KLAVONEX.MNU (any letter case) in:\n  " + fresh.path() + "\n  " +
+          "\nLooked for KLAVONEX.MNU (any letter case) in:\n  " + fresh.path() + "\n  " +
               fresh.path() + "/klavonex\n  " +
               std::filesystem::canonical("/proc/self/exe").parent_path().parent_path().string() +
               "/share/klavonex\n");
