@@ -49,7 +49,8 @@ const std::string PROGRAM_HELP =
     "  verify BANK               checks that a bank is one the editor writes\n"
     "  diff A B                  the slots whose samples differ\n"
     "\n"
-    "  klavonex-bank COMMAND --help   tells more about one command\n"
+    "  klavonex-bank COMMAND --help   tells more about one command (also:\n"
+    "                                 klavonex-bank help COMMAND)\n"
     "  klavonex-bank --version        prints the version\n"
     "\n"
     "The manifest of build is plain text, one line per slot:\n"
@@ -62,7 +63,7 @@ const std::string PROGRAM_HELP =
     "editor's LOAD takes it. # starts a comment; blank lines are ignored.\n"
     "\n"
     "Exit status: 0 done, 1 a failure (or problems found by verify, differences\n"
-    "found by diff), 2 a usage error.\n";
+    "found by diff), 2 a usage error (or a bank diff cannot read).\n";
 
 const std::string LIST_HELP =
     "Usage: klavonex-bank list BANK [--json]\n"
@@ -152,7 +153,8 @@ const std::string DIFF_HELP =
     LAST_SLOT +
     " whose samples differ between the bank files A\n"
     "and B, as the editor loads them, with both lengths. Exits with 0 when\n"
-    "none differ and 1 when some do.\n";
+    "none differ, 1 when some do and 2 when a bank cannot be read, as cmp(1)\n"
+    "and diff(1) do.\n";
 
 struct Io {
   std::FILE* out;
@@ -324,9 +326,10 @@ int Diff(const Io& io, const std::string& pathA, const std::string& pathB) {
   const auto bankB = std::make_unique<SampleBank>();
   BankFacts factsA;
   BankFacts factsB;
+  // Trouble is 2, apart from 1 for differences, as cmp(1) and diff(1) say it.
   if (!LoadBank(io, pathA, bytesA, *bankA, factsA) ||
       !LoadBank(io, pathB, bytesB, *bankB, factsB)) {
-    return 1;
+    return 2;
   }
   const std::vector<std::uint16_t> slots = DifferingSlots(*bankA, *bankB);
   for (std::uint16_t slot : slots) {
@@ -460,7 +463,8 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
 
 }  // namespace
 
-int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err) {
+int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+                bool askedForHelp) {
   const Io io{out, err};
   if (argc < 2) return UsageError(io, "no command given", "");
   if (auto status =
@@ -470,6 +474,8 @@ int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* er
   const std::string command = argv[1];
   // -h and help ask for the same text as --help.
   if (command == "-h" || command == "help") {
+    // help COMMAND is COMMAND --help.
+    if (command == "help" && argc > 2) return RunBankTool(argc - 1, argv + 1, out, err, true);
     std::fputs(PROGRAM_HELP.c_str(), out);
     return 0;
   }
@@ -490,7 +496,7 @@ int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* er
   for (const Command& c : commands) {
     if (command != c.name) continue;
     const Arguments args = SplitArguments(argc, argv);
-    if (args.help) {
+    if (args.help || askedForHelp) {
       std::fputs(c.help.c_str(), out);
       return 0;
     }

@@ -11,7 +11,10 @@ namespace klavonex::banktool {
 // diff) or --help / --version. Results go to `out`, messages of failures to
 // `err` as "klavonex-bank: FILE: what is wrong". Returns the exit status:
 // 0 done, 1 a failure (or, for verify and diff, problems or differences
-// found), 2 a usage error.
-int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err);
+// found), 2 a usage error (or a bank diff cannot read).
+// `askedForHelp`: the command's help was asked for (klavonex-bank help
+// COMMAND), whatever follows it.
+int RunBankTool(int argc, const char* const* argv, std::FILE* out, std::FILE* err,
+                bool askedForHelp = false);
 
 }  // namespace klavonex::banktool

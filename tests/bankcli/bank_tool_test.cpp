@@ -582,6 +582,10 @@ TEST_F(BankToolTest, DiffNamesTheSlotsThatDiffer) {
   run = Tool({"diff", "A.SFX", "C.SFX"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out, "");
+  // Trouble is told apart from differences, as cmp(1) and diff(1) do.
+  run = Tool({"diff", "A.SFX", "NONE.SFX"});
+  EXPECT_EQ(run.status, 2);
+  EXPECT_EQ(run.err, "klavonex-bank: NONE.SFX: cannot be opened (No such file or directory)\n");
 }
 
 // --- the command line ---
@@ -611,6 +615,10 @@ TEST_F(BankToolTest, UsageErrorsHelpAndVersion) {
       {{"diff", "--help"}, 0, "the slots 0 to 68 whose", ""},
       {{"verify", "--help"}, 0, "Usage: klavonex-bank verify BANK", ""},
       {{"diff", "--help"}, 0, "Usage: klavonex-bank diff A B", ""},
+      {{"help", "list"}, 0, "Usage: klavonex-bank list BANK [--json]", ""},
+      {{"help", "diff"}, 0, "Usage: klavonex-bank diff A B", ""},
+      {{"help"}, 0, "SLOT FILE [FROM]", ""},
+      {{"help", "frobnicate"}, 2, "", "klavonex-bank: unknown command 'frobnicate'\n"},
       {{"list", "NONE.SFX"},
        1,
        "",
