@@ -8,6 +8,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -395,6 +396,31 @@ CheckSeverity SeverityOf(CheckKind kind) {
   return kind < CheckKind::UNREACHABLE_BOX ? CheckSeverity::ERROR : CheckSeverity::WARNING;
 }
 
+namespace {
+
+// A Ctrl-Z ends the file for the editor. One as the last thing in the file
+// (as DOS editors write it) hides nothing; one with lines after it does, and
+// the boxes there are then reported missing with no word why.
+std::optional<MenuDiagnostic> CtrlZBeforeTheEnd(std::span<const std::uint8_t> bytes) {
+  const auto* begin = reinterpret_cast<const char*>(bytes.data());
+  const auto* at = static_cast<const char*>(std::memchr(begin, 0x1A, bytes.size()));
+  if (at == nullptr) return std::nullopt;
+  const std::string_view after(at + 1, bytes.size() - static_cast<std::size_t>(at + 1 - begin));
+  if (after.find_first_not_of(" \t\r\n\x1A") == std::string_view::npos) return std::nullopt;
+  // The first line end closes the Ctrl-Z's own line; each further one, or
+  // text without one at the end, is a line of its own.
+  std::size_t lines = static_cast<std::size_t>(std::count(after.begin(), after.end(), '\n'));
+  if (lines > 0 && after.back() == '\n') --lines;
+  const auto line = static_cast<std::uint32_t>(std::count(begin, at, '\n') + 1);
+  const std::string ignored = lines == 0   ? "the rest of its line is"
+                              : lines == 1 ? "1 line after it is"
+                                           : std::to_string(lines) + " lines after it are";
+  return MenuDiagnostic{line, CheckKind::CTRL_Z_ENDS_FILE,
+                        "Ctrl-Z: the file ends here for the editor: " + ignored + " ignored"};
+}
+
+}  // namespace
+
 std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
   auto script = std::make_unique<MenuScript>();
   switch (LoadMenuScript(*script, bytes)) {
@@ -409,7 +435,15 @@ std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
     case MenuLoadResult::LOADED:
       break;
   }
-  return CheckMenuScript(*script);
+  std::vector<MenuDiagnostic> diagnostics = CheckMenuScript(*script);
+  if (std::optional<MenuDiagnostic> ctrlZ = CtrlZBeforeTheEnd(bytes)) {
+    // In file order, before the boxes it makes missing.
+    const auto after = std::upper_bound(
+        diagnostics.begin(), diagnostics.end(), ctrlZ->fileLine,
+        [](std::uint32_t line, const MenuDiagnostic& d) { return line < d.fileLine; });
+    diagnostics.insert(after, std::move(*ctrlZ));
+  }
+  return diagnostics;
 }
 
 std::vector<MenuDiagnostic> CheckMenuScript(const MenuScript& script) {

@@ -40,6 +40,7 @@ enum class CheckKind : std::uint8_t {
   UNKNOWN_CONDITION,
   NEVER_PERFORMED,
   OUTSIDE_ANY_BOX,
+  CTRL_Z_ENDS_FILE,  // lines after a Ctrl-Z, which the editor never reads
 };
 
 CheckSeverity SeverityOf(CheckKind kind);

@@ -133,8 +133,32 @@ TEST(CheckMenu, FindsEachProblemOnItsLine) {
       {"BOX without a name",
        "BOX start\nTITLE 'x'\nBOX\nTITLE 'y'\n",
        {{3, CheckKind::UNNAMED_BOX}}},
+      // A Ctrl-Z ends the file for the editor: the boxes after it are
+      // missing, and the line says why.
+      {"Ctrl-Z before the end",
+       "BOX start\nTITLE 'x'\nENTRY 'Go'\nACTION OPEN b\n\x1a\nBOX b\nTITLE 'b'\n" + MESSAGES,
+       {{4, CheckKind::UNKNOWN_BOX}, {5, CheckKind::CTRL_Z_ENDS_FILE}}},
+      {"Ctrl-Z at the end, as DOS editors write it",
+       "BOX start\nTITLE 'x'\n" + MESSAGES + "\x1a",
+       {}},
   };
   for (const CheckCase& c : cases) EXPECT_EQ(Check(c.menu), c.expected) << c.what;
+}
+
+TEST(CheckMenu, SaysHowManyLinesACtrlZHides) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"\x1a\nBOX b\nTITLE 'b'\n", "2 lines after it are"},
+      {"\x1a\nBOX b", "1 line after it is"},
+      {"\x1a BOX b\n", "the rest of its line is"},
+  };
+  for (const auto& [tail, said] : cases) {
+    const std::string menu = "BOX start\nTITLE 'x'\n" + MESSAGES + tail;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(menu.data());
+    const std::vector<MenuDiagnostic> found = CheckMenu({bytes, menu.size()});
+    ASSERT_FALSE(found.empty()) << tail;
+    EXPECT_EQ(found.back().message,
+              "Ctrl-Z: the file ends here for the editor: " + said + " ignored");
+  }
 }
 
 TEST(CheckMenu, CountsEntriesLinesAndBoxesAgainstTheEditorsLimits) {
