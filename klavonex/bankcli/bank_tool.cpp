@@ -31,6 +31,8 @@ struct Input {
 };
 
 constexpr std::uint64_t MANIFEST_LIMIT = 1 << 20;
+// Faults of a manifest told one by one; the rest are counted.
+constexpr std::size_t FAULTS_SHOWN = 50;
 
 // The limits the help texts name.
 const std::string LAST_SLOT = std::to_string(BANK_SLOTS - 1);
@@ -109,7 +111,8 @@ const std::string BUILD_HELP =
     "  SLOT  0 to " +
     LAST_SLOT +
     "; a slot named twice is a fault.\n"
-    "  FILE  relative to the manifest's folder, without blanks. A name that\n"
+    "  FILE  relative to the manifest's folder, without blanks, in any letter\n"
+    "        case (as the editor finds names). A name that\n"
     "        contains .RAW in any letter case is a raw sample, used whole (at\n"
     "        most " +
     DATA_LIMIT +
@@ -162,7 +165,13 @@ struct Io {
 };
 
 int Fail(const Io& io, const std::string& file, const std::string& what) {
-  std::fprintf(io.err, "klavonex-bank: %s: %s\n", file.c_str(), what.c_str());
+  // A NUL byte from a damaged manifest would end the line early: show it.
+  std::string line = "klavonex-bank: " + file + ": " + what;
+  for (std::size_t at = 0; (at = line.find('\0', at)) != std::string::npos; at += 2) {
+    line.replace(at, 1, "\\0");
+  }
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), io.err);
   return 1;
 }
 
@@ -402,10 +411,18 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
   std::vector<ManifestFault> faults;
   const std::vector<ManifestLine> lines = ReadManifest(
       std::string_view(reinterpret_cast<const char*>(text.data.get()), text.size), faults);
-  for (const ManifestFault& fault : faults) {
-    Fail(io, manifestPath + ":" + std::to_string(fault.lineNumber), fault.text);
+  // A long file that is no manifest would bury the terminal: the first
+  // faults are enough to see what is wrong.
+  for (std::size_t i = 0; i < faults.size() && i < FAULTS_SHOWN; ++i) {
+    Fail(io, manifestPath + ":" + std::to_string(faults[i].lineNumber), faults[i].text);
+  }
+  if (faults.size() > FAULTS_SHOWN) {
+    Fail(io, manifestPath, std::to_string(faults.size() - FAULTS_SHOWN) + " more faults not shown");
   }
   if (!faults.empty()) return 1;
+  if (lines.empty()) {
+    Fail(io, manifestPath, "warning: names no slot: every slot of the bank is empty");
+  }
 
   const std::filesystem::path folder = std::filesystem::path(manifestPath).parent_path();
   const auto bank = std::make_unique<SampleBank>();
@@ -415,7 +432,8 @@ int Build(const Io& io, const std::string& manifestPath, const std::string& outP
   bool failed = false;
   for (const ManifestLine& line : lines) {
     const std::string where = manifestPath + ":" + std::to_string(line.lineNumber);
-    const std::string path = (folder / line.file).string();
+    // Names are matched as the editor matches them: in any letter case.
+    const std::string path = platform::ResolvePathIgnoringCase((folder / line.file).string());
     Input rawSample;
     auto found = bankFiles.find(path);
     if (line.raw || found == bankFiles.end()) {

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -193,7 +194,10 @@ TEST_F(BankToolTest, BuildWritesWhatTheEditorSavesForEachManifest) {
     Write("bank.txt", c.manifest);
     const ToolRun run = Tool({"build", "bank.txt", "OUT.SFX"});
     ASSERT_EQ(run.status, 0) << c.what << "\n" << run.err;
-    EXPECT_EQ(run.err, "") << c.what;
+    // A manifest that names nothing is warned of (ManifestsAsPeopleWriteThem).
+    if (!c.slots.empty()) {
+      EXPECT_EQ(run.err, "") << c.what;
+    }
     EXPECT_EQ(Read("OUT.SFX"), EditorBank(c.slots)) << c.what;
   }
 }
@@ -487,6 +491,38 @@ TEST_F(BankToolTest, ReadsAndWritesThroughLinksPipesAndStandardStreams) {
   const std::string shell = "cd '" + work() + "' && " + tool + " list - < REF.SFX > piped.txt";
   ASSERT_EQ(std::system(shell.c_str()), 0);
   EXPECT_EQ(Read("piped.txt"), listed);
+}
+
+// Manifests as people write them: names in another letter case, nothing
+// named at all, a file that is no manifest.
+TEST_F(BankToolTest, ManifestsAsPeopleWriteThem) {
+  Write("Kick.Raw", AsText(Sample(300, 4)));
+  Write("m.txt", "0 KICK.RAW\n1 kick.raw\n");
+  ToolRun run = Tool({"build", "m.txt", "CASE.SFX"});
+  ASSERT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(LoadedSlots(Read("CASE.SFX"))[1], Sample(300, 4));
+
+  Write("empty.txt", "# nothing yet\n\n");
+  run = Tool({"build", "empty.txt", "EMPTY.SFX"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.err,
+            "klavonex-bank: empty.txt: warning: names no slot: every slot of the bank is empty\n");
+  EXPECT_EQ(Read("EMPTY.SFX").size(), 2048u);
+
+  std::string junk;
+  for (int i = 0; i < 1000; ++i) junk += "junk\n";
+  junk += std::string("0 A\0B.RAW\n", 10);
+  Write("junk.txt", junk);
+  run = Tool({"build", "junk.txt", "JUNK.SFX"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 51);
+  EXPECT_NE(run.err.find("klavonex-bank: junk.txt: 950 more faults not shown\n"),
+            std::string::npos);
+  Write("nul.txt", std::string("0 A\0B.RAW 3\n", 13));
+  run = Tool({"build", "nul.txt", "NUL.SFX"});
+  EXPECT_EQ(run.status, 1);
+  EXPECT_NE(run.err.find("A\\0B.RAW is a raw sample"), std::string::npos) << run.err;
+  EXPECT_FALSE(Exists("JUNK.SFX") || Exists("NUL.SFX"));
 }
 
 // --- list ---
