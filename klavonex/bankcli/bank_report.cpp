@@ -224,7 +224,9 @@ std::vector<std::string> VerifyLoadedBank(std::span<const std::uint8_t> file, Ba
           "entry %u: range %u..%u holds the same %u bytes as entry %u (%u..%u); SAVEALL stores "
           "identical samples once",
           i, e.start, e.end, e.end - e.start, d, entries[d].start, entries[d].end));
-    } else if (sharer < BANK_SLOTS) {
+    } else if (sharer < BANK_SLOTS && e.end - e.start <= PLACEHOLDER_BYTES) {
+      // Only the shortest samples are never shared by SAVEALL; longer ones
+      // sharing a range fall to the place SAVEALL gives them, below.
       problems.push_back(Format(
           "entry %u: range %u..%u is shared with entry %u; SAVEALL gives samples of %u bytes or "
           "fewer a range of their own",

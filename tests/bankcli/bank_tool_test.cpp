@@ -381,6 +381,21 @@ TEST_F(BankToolTest, VerifyNamesEachKindOfDamage) {
   cases.push_back({"4-byte samples sharing a range", v,
                    "entry 31: range 0..4 is shared with entry 30; SAVEALL gives samples of 4 "
                    "bytes or fewer a range of their own"});
+  // Longer samples that share a range are stored as SAVEALL stores them; what
+  // differs is where: slots 30 and 31 both hold slot 40's bytes, in slot
+  // 40's range, which SAVEALL would move to slot 30's place.
+  v = good;
+  const auto* directory = reinterpret_cast<const std::uint8_t*>(good.data());
+  const std::uint32_t start40 = ReadLE32(directory + 4 * 40);
+  const std::uint32_t end40 = ReadLE32(directory + 1024 + 4 * 40);
+  const std::uint32_t start30 = ReadLE32(directory + 4 * 30);
+  SetEntry(v, 30, start40, end40);
+  SetEntry(v, 31, start40, end40);
+  const std::string sharedLonger = v;
+  cases.push_back({"longer samples sharing a range", v,
+                   "entry 30: range " + std::to_string(start40) + ".." + std::to_string(end40) +
+                       ", where SAVEALL puts this slot at " + std::to_string(start30) + ".." +
+                       std::to_string(start30 + (end40 - start40))});
   v = good;
   SetEntry(v, 200, 0, 0);
   cases.push_back({"an entry above 68 not at the end", v,
@@ -412,6 +427,9 @@ TEST_F(BankToolTest, VerifyNamesEachKindOfDamage) {
           << c.what << "\nexpected: " << c.message << "\ngot: " << run.err;
     }
   }
+  // and no wrong reason follows it.
+  Write("B.SFX", sharedLonger);
+  EXPECT_EQ(Tool({"verify", "B.SFX"}).err.find("or fewer"), std::string::npos);
 }
 
 TEST_F(BankToolTest, VerifyRefusesABankOverTheLimit) {
