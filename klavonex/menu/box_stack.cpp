@@ -49,7 +49,8 @@ class Measure : public BoxLineVisitor {
         layout_.height = std::max(layout_.height, place.row);
       layout_.width = std::max(layout_.width, place.column + place.width);
       if (atTexts_ != nullptr) {
-        atTexts_->push_back(AtText{directive.line, place.column, place.row, place.width});
+        atTexts_->push_back(AtText{directive.line, place.column, place.row, place.width,
+                                   placement.kind == PlacementKind::AT_ROW});
       }
     }
     return place.column + place.width;
@@ -118,6 +119,13 @@ BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenB
   if (layout.column < 0 || layout.column > 79) layout.column = 0;
   if (layout.width > SCREEN_COLUMNS || layout.height > SCREEN_ROWS) {
     layout.result = LayoutResult::TOO_BIG;
+    // The AT texts that made it so: an AT text asks for its column plus its
+    // width, and for its row, as the box's outer size.
+    for (const AtText& text : atTexts) {
+      if (text.column + text.width > SCREEN_COLUMNS || (text.ownRow && text.row > SCREEN_ROWS)) {
+        if (strays != nullptr) strays->push_back(text);
+      }
+    }
     return layout;
   }
   if (layout.column + layout.width > SCREEN_COLUMNS) layout.column = SCREEN_COLUMNS - layout.width;

@@ -82,13 +82,15 @@ struct AtText {
   long column = 0;
   long row = 0;
   long width = 0;
+  bool ownRow = false;  // AT x y: the row was given, and counts toward the height
 };
 
 // Lays out the definition whose BOX line is `defLine`. POSITION OLD starts
 // from the entry clicked in `below` (null: the box opens in slot 0). Each
 // DIRECTORY line lists into `browser` as the scan reaches it; with null the
 // layout lists nothing, for a look at the file alone. With `strays`, a box
-// that fits gets there its AT texts that fall outside its inside.
+// that fits gets there its AT texts that fall outside its inside, and a box
+// too big for the screen the AT texts that made it too big.
 BoxLayout LayOutBox(const MenuScript& script, std::uint16_t defLine, const OpenBox* below,
                     FileBrowser* browser, std::vector<AtText>* strays = nullptr);
 

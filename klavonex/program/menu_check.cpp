@@ -320,7 +320,8 @@ class MenuChecker {
                        layout.rows <= 0 ? "it has no rows" : "none of its rows has any width"}));
         return;
       case LayoutResult::TOO_BIG:
-        Report(box.defLine, CheckKind::BOX_TOO_BIG,
+        // On the AT line that asks for the size, when one does.
+        Report(strays.empty() ? box.defLine : strays.front().line, CheckKind::BOX_TOO_BIG,
                Concat({"box '", box.name, "' is too big for the screen: ", BoxSizeNotice(layout)}));
         return;
       case LayoutResult::OK:

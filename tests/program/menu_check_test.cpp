@@ -56,6 +56,13 @@ TEST(CheckMenu, FindsEachProblemOnItsLine) {
       {"box too big",
        "BOX start\nTITLE '" + std::string(79, 'w') + "'\n",
        {{1, CheckKind::BOX_TOO_BIG}}},
+      // Too big because of an AT text: told on the AT line.
+      {"AT text past the screen's right edge",
+       "BOX start\nTITLE 'x'\nTEXT 'y'\nTEXT AT 75 0 'far out'\n" + MESSAGES,
+       {{4, CheckKind::BOX_TOO_BIG}}},
+      {"AT text below the screen",
+       "BOX start\nTITLE 'x'\nTEXT AT 0 30 'low'\n" + MESSAGES,
+       {{3, CheckKind::BOX_TOO_BIG}}},
       {"title without text", "BOX start\nTITLE 'x'\nTITLE\n", {{3, CheckKind::MALFORMED_LINE}}},
       {"unquoted text",
        "BOX start\nTITLE 'x'\nTEXT CENTER word\n",
