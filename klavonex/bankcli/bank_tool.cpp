@@ -228,6 +228,18 @@ std::string ReadFailure(ReadOutcome outcome, std::uint64_t length, std::uint64_t
 // Reads a bank file of any size, also from a pipe or a device; "-" is
 // standard input.
 bool ReadBankInput(const Io& io, const std::string& path, Input& bytes) {
+  // A regular file is read straight into the buffer, as every other input;
+  // only a pipe, a device or standard input goes through a growing one.
+  std::uint64_t length = 0;
+  int errorNumber = 0;
+  if (path != "-") {
+    const ReadOutcome outcome = ReadInput(path, UINT64_MAX, bytes, length, errorNumber);
+    if (outcome == ReadOutcome::READ) return true;
+    if (outcome == ReadOutcome::READ_FAILED) {
+      Fail(io, path, ReadFailure(outcome, length, UINT64_MAX, "", errorNumber));
+      return false;
+    }
+  }
   std::vector<std::uint8_t> read;
   errno = 0;
   if (!platform::ReadWholeInput(path, read)) {
