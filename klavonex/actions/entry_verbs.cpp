@@ -23,9 +23,9 @@ void Copy(Editor& editor, std::uint16_t line, std::uint16_t position) {
   std::uint16_t n;
   if (!ReadNumberArgument(editor, line, position, n)) return;
   FileBrowser& browser = editor.browser;
-  const auto index = static_cast<std::uint16_t>(browser.fileList.top + n);
-  if (index >= browser.fileList.count) return;
-  const FileListEntry& entry = browser.fileList.entries[index];
+  const std::optional<std::uint16_t> index = ListedIndexOfRow(browser.fileList, n);
+  if (!index) return;
+  const FileListEntry& entry = browser.fileList.entries[*index];
 
   switch (entry.kind) {
     case KIND_DIRECTORY:

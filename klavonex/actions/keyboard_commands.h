@@ -6,6 +6,8 @@
 // click handler, so they follow the same rules as the mouse.
 #pragma once
 
+#include <optional>
+
 #include "klavonex/menu/keyboard_focus.h"
 
 namespace klavonex {
@@ -15,6 +17,10 @@ struct Editor;
 // Draws every open box from the bottom up, marks the focused entry of the
 // top box once the keyboard has moved the focus, and flushes.
 void ShowScreen(Editor& editor);
+
+// The focused entry of the top box (an index into editor.zones.entryZones)
+// among those the keyboard can reach, or none.
+std::optional<std::uint16_t> FocusedEntry(const Editor& editor);
 
 // Called with a left press in editor.mouse before it is handled: the focus
 // follows the press to the entry it hits.

@@ -213,6 +213,12 @@ void ScrollListDown(FileList& list, std::uint16_t rows) {
                  : static_cast<std::uint16_t>(list.count - LIST_ROWS);
 }
 
+std::optional<std::uint16_t> ListedIndexOfRow(const FileList& list, std::uint16_t row) {
+  const auto index = static_cast<std::uint16_t>(list.top + row);
+  if (index >= list.count) return std::nullopt;
+  return index;
+}
+
 bool ChangeDirectory(const std::string& name) {
   if (name.empty()) return false;
   return chdir(platform::ResolvePathIgnoringCase(name).c_str()) == 0;

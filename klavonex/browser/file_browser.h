@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,10 @@ void ScrollListToTop(FileList& list);
 void ScrollListToBottom(FileList& list);
 void ScrollListUp(FileList& list, std::uint16_t rows);
 void ScrollListDown(FileList& list, std::uint16_t rows);
+
+// The entry shown on visible row `row` (COPY row picks it), or none when
+// that row holds nothing: past the end of a short list.
+std::optional<std::uint16_t> ListedIndexOfRow(const FileList& list, std::uint16_t row);
 
 // True when `name` matches the DOS wildcard `pattern` without regard to
 // letter case: '*' and '?' within the base name and the extension, which

@@ -46,6 +46,12 @@ struct ScreenBuffer {
   }
 };
 
+// The keyboard focus's attribute: black on light grey, which no box palette
+// uses and which reads on red entries and black rows. A terminal without
+// colours shows it reversed like the entries around it, so it is also
+// underlined there.
+constexpr std::uint8_t FOCUS_ATTRIBUTE = 0x70;
+
 // The last polled mouse state: the cell under the pointer and two buttons.
 struct MouseState {
   std::uint16_t column = 0;  // 0..79

@@ -183,6 +183,7 @@ void DrawCell(const TerminalConsole::State& s, int row, int column, std::uint8_t
   attr_t attrs = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
   if (s.palette != Palette::SIXTEEN && (fg & 8) != 0) attrs |= A_BOLD;
   if (s.palette == Palette::NONE && bg != 0) attrs |= A_REVERSE;
+  if (s.palette == Palette::NONE && attribute == FOCUS_ATTRIBUTE) attrs |= A_UNDERLINE;
   wchar_t text[2] = {static_cast<wchar_t>(platform::CodePageGlyph(CODE_PAGE, character)), L'\0'};
   cchar_t cell;
   setcchar(&cell, text, attrs, PairFor(s.palette, fg, bg), nullptr);

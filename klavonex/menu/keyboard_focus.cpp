@@ -12,15 +12,22 @@ char UpperCase(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
 
-// How far a candidate lies from the focused entry: rows first, then
-// columns; the smaller pair wins, ties go to the earlier one in the ring.
+// How far a candidate lies from the focused entry: for Up and Down first
+// whether it shares no column with it, then rows, then columns; the
+// smallest wins, ties go to the earlier one in the ring.
 struct Distance {
+  int apart;
   int rows;
   int columns;
   bool operator<(const Distance& other) const {
+    if (apart != other.apart) return apart < other.apart;
     return rows != other.rows ? rows < other.rows : columns < other.columns;
   }
 };
+
+bool ShareColumns(const EntryZone& a, const EntryZone& b) {
+  return a.column < b.column + b.width && b.column < a.column + a.width;
+}
 
 }  // namespace
 
@@ -64,11 +71,12 @@ void ScrollListToShow(FileList& list, std::uint16_t index) {
   }
 }
 
-std::vector<std::uint16_t> FocusRing(const EntryZones& zones) {
+std::vector<std::uint16_t> FocusRing(const EntryZones& zones, const FocusFilter& usable) {
   std::vector<std::uint16_t> ring;
   for (std::uint16_t i = 0; i < zones.zoneCount && i < ZONE_LIMIT; ++i) {
     const EntryZone& zone = zones.entryZones[i];
-    if (zone.width > 0 && ScreenBuffer::OnScreen(zone.row, zone.column)) ring.push_back(i);
+    if (zone.width == 0 || !ScreenBuffer::OnScreen(zone.row, zone.column)) continue;
+    if (!usable || usable(zone)) ring.push_back(i);
   }
   std::stable_sort(ring.begin(), ring.end(), [&](std::uint16_t a, std::uint16_t b) {
     const EntryZone& za = zones.entryZones[a];
@@ -86,19 +94,21 @@ std::optional<std::uint16_t> ZoneAt(const EntryZones& zones, int row, int column
   return std::nullopt;
 }
 
-std::optional<std::uint16_t> ArrowTarget(const EntryZones& zones, std::uint16_t from,
+std::optional<std::uint16_t> ArrowTarget(const EntryZones& zones,
+                                         const std::vector<std::uint16_t>& ring, std::uint16_t from,
                                          ArrowDirection direction) {
   const EntryZone& start = zones.entryZones[from];
   const int row = start.row;
   const int column = start.column;
   std::optional<std::uint16_t> best;
   Distance bestDistance{};
-  for (std::uint16_t candidate : FocusRing(zones)) {
+  for (std::uint16_t candidate : ring) {
     const EntryZone& zone = zones.entryZones[candidate];
     const int rows = std::abs(zone.row - row);
     const int columns = std::abs(zone.column - column);
+    const bool vertical = direction == ArrowDirection::UP || direction == ArrowDirection::DOWN;
     bool onThatSide = false;
-    Distance distance{rows, columns};
+    Distance distance{vertical && !ShareColumns(zone, start) ? 1 : 0, rows, columns};
     switch (direction) {
       case ArrowDirection::LEFT:
         onThatSide = zone.column < column;
@@ -132,9 +142,30 @@ void SyncFocus(KeyboardFocus& focus, const BoxStack& stack) {
   focus.knownDepth = stack.depth;
 }
 
+std::optional<std::uint16_t> FindEntryText(const ScreenBuffer& screen, const EntryZones& zones,
+                                           const std::vector<std::uint16_t>& ring,
+                                           std::string_view prefix) {
+  if (prefix.empty()) return std::nullopt;
+  for (std::uint16_t index : ring) {
+    const EntryZone& zone = zones.entryZones[index];
+    const int end = std::min<int>(zone.column + zone.width, SCREEN_COLUMNS);
+    int column = zone.column;
+    while (column < end && screen.Character(zone.row, column) == ' ') ++column;
+    if (end - column < static_cast<int>(prefix.size())) continue;
+    bool matches = true;
+    for (std::size_t k = 0; k < prefix.size() && matches; ++k) {
+      const auto shown =
+          static_cast<char>(screen.Character(zone.row, column + static_cast<int>(k)));
+      matches = UpperCase(shown) == UpperCase(prefix[k]);
+    }
+    if (matches) return index;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::uint16_t> FocusedZone(const KeyboardFocus& focus, const BoxStack& stack,
-                                         const EntryZones& zones) {
-  const std::vector<std::uint16_t> ring = FocusRing(zones);
+                                         const EntryZones& zones,
+                                         const std::vector<std::uint16_t>& ring) {
   if (ring.empty() || stack.depth == 0) return std::nullopt;
   const std::int32_t line = focus.slots[stack.depth - 1].entryLine;
   for (std::uint16_t index : ring) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "klavonex/browser/file_browser.h"
+#include "klavonex/console/console.h"
 #include "klavonex/menu/box_stack.h"
 #include "klavonex/menu/draw_box.h"
 #include "platform/terminal/keys.h"
@@ -34,11 +35,11 @@ using platform::KeyPress;
 // Waits for one key; a key without a character takes both of its codes.
 KeyPress ReadKeyPress(Console& console);
 
-// The focused entry once the keyboard has moved it: black on light grey,
-// which no box palette uses and which reads on red entries and black rows.
-constexpr std::uint8_t FOCUS_ATTR = 0x70;
+// The focused entry once the keyboard has moved it.
+constexpr std::uint8_t FOCUS_ATTR = FOCUS_ATTRIBUTE;
 
-// Typed characters that gather into a name to look for in a file box.
+// Typed characters that gather into a name to look for in a file box, or
+// into the start of an entry's text in any other box.
 constexpr std::uint32_t TYPE_AHEAD_PAUSE_MS = 1000;
 bool IsTypeAheadCharacter(std::uint8_t code);
 
@@ -60,19 +61,32 @@ std::optional<std::uint16_t> FindListedName(const FileList& list, std::string_vi
 // LIST_ROWS visible rows.
 void ScrollListToShow(FileList& list, std::uint16_t index);
 
+// Which entries the focus may rest on besides being on the screen: a file
+// box leaves out the list rows that hold nothing.
+using FocusFilter = std::function<bool(const EntryZone&)>;
+
 // Indexes into zones.entryZones of the entries a click can hit (on the
-// screen, at least one cell wide), by screen row, then column.
-std::vector<std::uint16_t> FocusRing(const EntryZones& zones);
+// screen, at least one cell wide) and `usable` accepts, by screen row, then
+// column.
+std::vector<std::uint16_t> FocusRing(const EntryZones& zones, const FocusFilter& usable = {});
 // The entry a click at the cell hits: the first zone that covers it.
 std::optional<std::uint16_t> ZoneAt(const EntryZones& zones, int row, int column);
 
 enum class ArrowDirection { LEFT, RIGHT, UP, DOWN };
-// The entry an arrow key moves the focus to from zone `from`, or none at an
-// edge. Left and Right take the nearest entry on the same row, else the
-// nearest row that has one on that side; Up and Down the nearest row above
-// or below, then the closest column.
-std::optional<std::uint16_t> ArrowTarget(const EntryZones& zones, std::uint16_t from,
+// The entry of `ring` an arrow key moves the focus to from zone `from`, or
+// none at an edge. Left and Right take the nearest entry on the same row,
+// else the nearest row that has one on that side. Up and Down prefer the
+// entries that share columns with it (a button below a button, not the
+// list row beside it), then take the nearest row, then the closest column.
+std::optional<std::uint16_t> ArrowTarget(const EntryZones& zones,
+                                         const std::vector<std::uint16_t>& ring, std::uint16_t from,
                                          ArrowDirection direction);
+
+// The first entry of `ring` whose text on the screen, leading blanks
+// skipped, begins with `prefix`, letter case ignored.
+std::optional<std::uint16_t> FindEntryText(const ScreenBuffer& screen, const EntryZones& zones,
+                                           const std::vector<std::uint16_t>& ring,
+                                           std::string_view prefix);
 
 // The focus in one open box: which definition it was set for, and the
 // ENTRY line focused there (-1: the first entry of the ring).
@@ -103,10 +117,12 @@ struct KeyboardFocus {
 // Takes note of boxes opened and closed since the last call: a box new in
 // its slot starts on its first entry; the boxes below keep theirs.
 void SyncFocus(KeyboardFocus& focus, const BoxStack& stack);
-// The focused entry of the top box (an index into zones.entryZones), or
-// none when it has no entry a click can hit.
+// The focused entry of the top box among `ring` (indexes into
+// zones.entryZones): the one last focused there, else the ring's first;
+// none when the ring is empty.
 std::optional<std::uint16_t> FocusedZone(const KeyboardFocus& focus, const BoxStack& stack,
-                                         const EntryZones& zones);
+                                         const EntryZones& zones,
+                                         const std::vector<std::uint16_t>& ring);
 // Moves the top box's focus to `zone`.
 void FocusEntry(KeyboardFocus& focus, const BoxStack& stack, const EntryZone& zone);
 

@@ -19,6 +19,7 @@
 #include "klavonex/menu/menu_script.h"
 #include "klavonex/program/menu_location.h"
 #include "platform/files.h"
+#include "platform/terminal/code_page.h"
 
 namespace klavonex {
 namespace {
@@ -420,6 +421,75 @@ std::optional<MenuDiagnostic> CtrlZBeforeTheEnd(std::span<const std::uint8_t> by
                         "Ctrl-Z: the file ends here for the editor: " + ignored + " ignored"};
 }
 
+// The length of the UTF-8 sequence of two to four bytes that starts at
+// `at`, or 0 when none does there.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+  const auto lead = static_cast<std::uint8_t>(text[at]);
+  const std::size_t length = lead >= 0xC2 && lead <= 0xDF   ? 2
+                             : lead >= 0xE0 && lead <= 0xEF ? 3
+                             : lead >= 0xF0 && lead <= 0xF4 ? 4
+                                                            : 0;
+  if (length == 0 || at + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    const auto next = static_cast<std::uint8_t>(text[at + k]);
+    if (next < 0x80 || next > 0xBF) return 0;
+  }
+  // No overlong forms, surrogates or code points past U+10FFFF.
+  const auto second = static_cast<std::uint8_t>(text[at + 1]);
+  if ((lead == 0xE0 && second < 0xA0) || (lead == 0xED && second > 0x9F) ||
+      (lead == 0xF0 && second < 0x90) || (lead == 0xF4 && second > 0x8F)) {
+    return 0;
+  }
+  return length;
+}
+
+// Texts written by a UTF-8 editor: the editor draws every byte as a code
+// page 437 character, so 'Café' shows as 'Caf├⌐'. One warning a line, at
+// the first such character of its quoted texts, by the column a UTF-8
+// editor shows.
+std::vector<MenuDiagnostic> Utf8Texts(std::span<const std::uint8_t> bytes) {
+  std::vector<MenuDiagnostic> found;
+  std::string_view file(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  file = file.substr(0, file.find('\x1A'));
+  std::uint32_t fileLine = 0;
+  for (std::size_t start = 0; start < file.size();) {
+    ++fileLine;
+    const std::size_t end = std::min(file.find('\n', start), file.size());
+    const std::string_view line = file.substr(start, end - start);
+    start = end + 1;
+    const std::size_t first = line.find_first_not_of(" \t");
+    const std::size_t quote = line.find('\'');
+    if (first == std::string_view::npos || line[first] == ';' || quote == std::string_view::npos) {
+      continue;
+    }
+    std::size_t column = 1;
+    for (std::size_t at = 0; at < line.size(); ++column) {
+      const std::size_t length = Utf8SequenceAt(line, at);
+      if (length == 0 || at < quote) {
+        at += length == 0 ? 1 : length;
+        continue;
+      }
+      const std::string_view character = line.substr(at, length);
+      found.push_back(
+          MenuDiagnostic{fileLine, CheckKind::UTF8_TEXT,
+                         Concat({"column ", std::to_string(column), ": '", character,
+                                 "' is UTF-8 and is drawn as '",
+                                 platform::CodePageToUtf8(platform::CodePage::CP437, character),
+                                 "': the editor reads the file as code page 437"})});
+      break;
+    }
+  }
+  return found;
+}
+
+// Adds `more` to the diagnostics in file order, after those of the same line.
+void InsertInFileOrder(std::vector<MenuDiagnostic>& diagnostics, MenuDiagnostic more) {
+  const auto after = std::upper_bound(
+      diagnostics.begin(), diagnostics.end(), more.fileLine,
+      [](std::uint32_t line, const MenuDiagnostic& d) { return line < d.fileLine; });
+  diagnostics.insert(after, std::move(more));
+}
+
 }  // namespace
 
 std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
@@ -437,13 +507,11 @@ std::vector<MenuDiagnostic> CheckMenu(std::span<const std::uint8_t> bytes) {
       break;
   }
   std::vector<MenuDiagnostic> diagnostics = CheckMenuScript(*script);
+  // In file order, so a Ctrl-Z comes before the boxes it makes missing.
   if (std::optional<MenuDiagnostic> ctrlZ = CtrlZBeforeTheEnd(bytes)) {
-    // In file order, before the boxes it makes missing.
-    const auto after = std::upper_bound(
-        diagnostics.begin(), diagnostics.end(), ctrlZ->fileLine,
-        [](std::uint32_t line, const MenuDiagnostic& d) { return line < d.fileLine; });
-    diagnostics.insert(after, std::move(*ctrlZ));
+    InsertInFileOrder(diagnostics, std::move(*ctrlZ));
   }
+  for (MenuDiagnostic& text : Utf8Texts(bytes)) InsertInFileOrder(diagnostics, std::move(text));
   return diagnostics;
 }
 

@@ -41,6 +41,7 @@ enum class CheckKind : std::uint8_t {
   NEVER_PERFORMED,
   OUTSIDE_ANY_BOX,
   CTRL_Z_ENDS_FILE,  // lines after a Ctrl-Z, which the editor never reads
+  UTF8_TEXT,         // a text written in UTF-8, drawn as code page 437
 };
 
 CheckSeverity SeverityOf(CheckKind kind);

@@ -77,7 +77,7 @@ std::unique_ptr<Editor> StartUp(Console& console, std::FILE* messages) {
   return editor;
 }
 
-bool RunEventLoop(Editor& editor) {
+bool RunEventLoop(Editor& editor, std::string_view startNotice) {
   BoxStack& stack = editor.stack;
   Console& console = editor.console;
   MouseState& mouse = editor.mouse;
@@ -87,6 +87,13 @@ bool RunEventLoop(Editor& editor) {
   if (!OpenBoxByName(editor, START_BOX, 0)) {
     stack.depth = 0;
     return false;
+  }
+  // The notice stands over the start box until the first key, which only
+  // takes it away.
+  if (!startNotice.empty()) {
+    ShowScreen(editor);
+    console.ShowNotice(startNotice);
+    ReadKeyPress(console);
   }
 
   // A left press made while the right button held a help box; it is
@@ -160,13 +167,9 @@ int RunKlavonex(Console& console, std::FILE* messages, std::FILE* errors) {
     PrintRefusal(messages, display);
     return EXIT_FAILURE;
   }
-  // Without a pointer the editor is worked from the keyboard: it says so
-  // until the first key, which only takes the notice away.
-  if (display.support == MouseSupport::KEYBOARD_ONLY) {
-    console.ShowNotice(KEYBOARD_ONLY_NOTICE);
-    ReadKeyPress(console);
-  }
-  const bool ran = RunEventLoop(*editor);
+  // Without a pointer the editor is worked from the keyboard, and says so.
+  const bool ran = RunEventLoop(
+      *editor, display.support == MouseSupport::KEYBOARD_ONLY ? KEYBOARD_ONLY_NOTICE : "");
   // Ended from outside with work that no bank file holds: keep it before
   // the terminal is given back, while further break signals are only noted.
   std::optional<RescueOutcome> rescue;

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string_view>
 
 #include "klavonex/menu/editor.h"
 
@@ -16,8 +17,10 @@ std::unique_ptr<Editor> StartUp(Console& console, std::FILE* messages);
 
 // Opens the box `start`, then until no box is open or the input is lost:
 // draws every box, shows the screen, waits for a button and hands the press
-// to HandleClick. False at once when `start` cannot be opened.
-bool RunEventLoop(Editor& editor);
+// to HandleClick, or a key to HandleKey. A `startNotice` is shown over the
+// start box until the first key, which does nothing else. False at once
+// when `start` cannot be opened.
+bool RunEventLoop(Editor& editor, std::string_view startNotice = {});
 
 // The whole program, run in the directory that holds KLAVONEX.MNU. Start-up
 // failures print their message before the screen is taken over and give

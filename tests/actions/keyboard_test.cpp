@@ -89,7 +89,7 @@ class KeyTest : public testing::EditorFixture {
     return 0;
   }
   std::string Focused() const {
-    auto zone = FocusedZone(editor->focus, editor->stack, editor->zones);
+    auto zone = FocusedEntry(*editor);
     return zone ? EntryText(*zone) : "(none)";
   }
   std::string BoxName(int slot) const {
@@ -157,8 +157,8 @@ TEST_F(KeyTest, ArrowsMoveToTheNearestEntryAndStopAtTheEdges) {
       {IRREGULAR_BOX, "AtFive", DOWN, ""},
       {LIST_BOX, "{N0", DOWN, "{N1"},
       {LIST_BOX, "{N1", RIGHT, "Top"},  // two rows as near: the upper one
-      {LIST_BOX, "Top", DOWN, "{N1"},
-      {LIST_BOX, "Down", UP, "{N1"},
+      {LIST_BOX, "Top", DOWN, "Down"},  // a button below a button, not the row beside
+      {LIST_BOX, "Down", UP, "Top"},
       {LIST_BOX, "Top", LEFT, "{N0"},
       {LIST_BOX, "{N2", RIGHT, "Down"},
       {LIST_BOX, "{N2", DOWN, ""},
@@ -171,7 +171,7 @@ TEST_F(KeyTest, ArrowsMoveToTheNearestEntryAndStopAtTheEdges) {
       Open(c.menu);
       opened = c.menu;
     }
-    auto to = ArrowTarget(editor->zones, ZoneOf(c.from), c.direction);
+    auto to = ArrowTarget(editor->zones, FocusRing(editor->zones), ZoneOf(c.from), c.direction);
     EXPECT_EQ(to ? EntryText(*to) : "", c.to);
   }
 }
@@ -286,7 +286,8 @@ TEST_F(KeyTest, EnterSkipsAHelpLineAsAClickDoes) {
 
 TEST_F(KeyTest, F1ShowsASelfClosingHelpBoxUntilTheNextKeyWhichDoesNothingElse) {
   Open(STACK_MENU);
-  console.QueueKeys(std::string(1, static_cast<char>(platform::CODE_ENTER)));
+  console.QueueMouse(0, 0, false, false);
+  console.QueueKeysTypedAhead(std::string(1, static_cast<char>(platform::CODE_ENTER)));
   const std::size_t flushes = console.flushes.size();
   Key(F1);
   // The help box was shown while the key was awaited, then closed; the
@@ -296,6 +297,25 @@ TEST_F(KeyTest, F1ShowsASelfClosingHelpBoxUntilTheNextKeyWhichDoesNothingElse) {
   EXPECT_EQ(editor->stack.depth, 1);
   EXPECT_EQ(Focused(), "One");
   EXPECT_EQ(console.clicks, 0);
+}
+
+TEST_F(KeyTest, APressOfEitherButtonTakesAwayAHelpBoxShownByF1AndDoesNothingElse) {
+  for (bool right : {false, true}) {
+    SCOPED_TRACE(right ? "right" : "left");
+    editor = std::make_unique<Editor>(console);
+    Open(STACK_MENU);
+    // A press on 'Two', which would open a box, held for a while.
+    console.QueueMouse(0, 0, false, false);
+    console.QueueMouse(3, 2, !right, right);
+    console.QueueMouse(3, 2, !right, right);
+    console.QueueMouse(3, 2, false, false);
+    const int clicks = console.clicks;
+    Key(F1);
+    EXPECT_EQ(editor->stack.depth, 1);
+    EXPECT_EQ(console.clicks, clicks);
+    EXPECT_EQ(editor->mouse.left + editor->mouse.right, 0) << "the release is taken too";
+    EXPECT_FALSE(console.InputLost()) << "nothing read past the release";
+  }
 }
 
 TEST_F(KeyTest, F1OpensAHelpBoxThatStaysAndDoesNothingWithoutHelp) {
@@ -362,7 +382,7 @@ class FileBoxKeyTest : public KeyTest {
   }
   std::string Selected() const { return std::string(editor->browser.fileNameField.data(), 12); }
   std::string FocusedName() const {
-    auto zone = FocusedZone(editor->focus, editor->stack, editor->zones);
+    auto zone = FocusedEntry(*editor);
     if (!zone) return "(none)";
     const EntryZone& z = editor->zones.entryZones[*zone];
     std::string text;
@@ -440,21 +460,131 @@ TEST_F(FileBoxKeyTest, PagingKeysScrollWithinTheLimitsOfTheScrollVerbs) {
   struct Case {
     KeyPress key;
     std::uint16_t top;
+    // The focus stays on its row as the list pages under it; Home and End
+    // also move it to the first or last name.
+    const char* focused;
   };
   const Case cases[] = {
-      {PAGE_DOWN, 10}, {PAGE_DOWN, 12}, {PAGE_UP, 2}, {PAGE_UP, 0},
-      {END, 12},       {HOME, 0},       {PAGE_UP, 0},
+      {PAGE_DOWN, 10, "KICK.RAW"},
+      {PAGE_DOWN, 12, "LASER.RAW"},
+      {PAGE_UP, 2, "BASS.RAW"},
+      {PAGE_UP, 0, ".."},
+      {END, 12, "Z_1.RAW"},
+      {PAGE_UP, 2, "KIT.RAW"},
+      {HOME, 0, ".."},
+      {PAGE_DOWN, 10, "KICK.RAW"},
+      {PAGE_UP, 0, ".."},
   };
   for (const Case& c : cases) {
     Key(c.key);
     EXPECT_EQ(Top(), c.top) << static_cast<int>(c.key.scan);
+    EXPECT_EQ(FocusedName(), c.focused) << static_cast<int>(c.key.scan);
   }
-  EXPECT_TRUE(FocusCells().empty()) << "paging does not move the focus";
-  // Outside a file box they do nothing.
-  Key(ESCAPE);
-  ASSERT_EQ(editor->stack.depth, 1);
+}
+
+TEST_F(FileBoxKeyTest, UpAndDownPastTheVisibleRowsScrollTheListOneRowAtATime) {
+  OpenFiles();
   Key(END);
+  Key(HOME);
+  ASSERT_EQ(FocusedName(), "..");
+  Key(UP);
   EXPECT_EQ(Top(), 0);
+  EXPECT_EQ(FocusedName(), "..") << "at the top of the list: nothing above";
+  for (int i = 0; i < 9; ++i) Key(DOWN);
+  ASSERT_EQ(FocusedName(), "HORN.RAW");  // the last visible row
+  struct Case {
+    KeyPress key;
+    std::uint16_t top;
+    const char* focused;
+  };
+  const Case cases[] = {
+      {DOWN, 1, "KICK.RAW"}, {DOWN, 2, "KIT.RAW"},  {UP, 2, "KICK.RAW"}, {UP, 2, "HORN.RAW"},
+      {END, 12, "Z_1.RAW"},  {DOWN, 12, "Z_1.RAW"}, {HOME, 0, ".."},     {DOWN, 0, "ALARM.RAW"},
+  };
+  for (const Case& c : cases) {
+    Key(c.key);
+    EXPECT_EQ(Top(), c.top) << static_cast<int>(c.key.scan);
+    EXPECT_EQ(FocusedName(), c.focused) << static_cast<int>(c.key.scan);
+  }
+  // Up on the first visible row scrolls back one row at a time.
+  Key(END);
+  for (int i = 0; i < 9; ++i) Key(UP);
+  ASSERT_EQ(FocusedName(), "LASER.RAW");
+  Key(UP);
+  EXPECT_EQ(Top(), 11);
+  EXPECT_EQ(FocusedName(), "KIT.RAW");
+}
+
+// A folder with two samples: the list shows '..' and them, and the other
+// seven rows of the box hold nothing.
+class ShortListKeyTest : public FileBoxKeyTest {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(mkdir(dir.File("data").c_str(), 0755), 0);
+    dir.Write("data/ONE.RAW", "x");
+    dir.Write("data/TWO.RAW", "x");
+  }
+};
+
+TEST_F(ShortListKeyTest, RowsThatHoldNothingAreLeftOutOfTabAndTheArrows) {
+  OpenFiles();
+  ASSERT_EQ(editor->browser.fileList.count, 3);
+  const std::vector<std::string> ring = {"Quit", "ONE.RAW", "TWO.RAW", ".."};
+  for (const std::string& next : ring) {
+    Key(TAB);
+    EXPECT_EQ(FocusedName().substr(0, next.size()), next);
+  }
+  Key(SHIFT_TAB);
+  EXPECT_EQ(FocusedName(), "TWO.RAW");
+  Key(DOWN);
+  EXPECT_EQ(FocusedName(), "TWO.RAW") << "nothing below the last name";
+  Key(END);
+  EXPECT_EQ(FocusedName(), "TWO.RAW");
+  // A click on a row that holds nothing leaves the keyboard where it was.
+  const EntryZone& empty = editor->zones.entryZones[9];  // COPY 9
+  editor->mouse = MouseState{empty.column, empty.row, 1, 0};
+  FocusPressedEntry(*editor);
+  editor->mouse = MouseState{};
+  Key(TAB);
+  EXPECT_EQ(FocusedName(), "..");
+}
+
+// Eighteen entries as in a box of slots.
+std::string SlotBox() {
+  std::string menu = "BOX start\nTITLE 'Slots'\n";
+  for (int slot = 36; slot < 54; ++slot) {
+    menu += "ENTRY ' " + std::to_string(slot) + "  0 Kb '\nACTION QUIT\n";
+  }
+  return menu + "ENTRY 'Quit'\nACTION QUIT\n";
+}
+
+TEST_F(KeyTest, HomeEndPagingAndTypingReachAnyEntryOfABox) {
+  Open(SlotBox());
+  std::uint64_t now = 10000;
+  editor->focus.clockMs = [&now] { return now; };
+  struct Case {
+    KeyPress key;
+    std::uint64_t pause;  // before the key, in ms
+    const char* focused;
+  };
+  const Case cases[] = {
+      {END, 0, "Quit"},
+      {HOME, 0, " 36  0 Kb "},
+      {PAGE_DOWN, 0, "Quit"},
+      {PAGE_UP, 0, " 36  0 Kb "},
+      {Typed('5'), 0, " 50  0 Kb "},
+      {Typed('3'), 999, " 53  0 Kb "},
+      {Typed('4'), 1000, " 40  0 Kb "},  // a pause starts afresh
+      {Typed('q'), 1000, "Quit"},        // in any letter case
+      {Typed('7'), 1000, "Quit"},        // no entry begins so: the focus stays
+  };
+  for (const Case& c : cases) {
+    now += c.pause;
+    Key(c.key);
+    EXPECT_EQ(Focused(), c.focused)
+        << static_cast<int>(c.key.code) << " " << static_cast<int>(c.key.scan);
+  }
+  EXPECT_EQ(editor->stack.depth, 1) << "moving the focus presses nothing";
 }
 
 }  // namespace

@@ -4,6 +4,8 @@
 // terminal type that cannot be used, is refused with a line saying why.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <utility>
 #include <vector>
@@ -58,18 +60,19 @@ class NoMouseTest : public ::testing::Test {
 
 // vt100 describes no mouse (its terminfo entry has no kmous) but everything
 // else a screen needs. Tab is sent the same by every terminal.
-TEST_F(NoMouseTest, StartsKeyboardOnlyAndSaysSoUntilTheFirstKey) {
+TEST_F(NoMouseTest, StartsKeyboardOnlyWithTheStartBoxAndANoticeUntilTheFirstKey) {
   ASSERT_TRUE(Start("vt100"));
   ASSERT_TRUE(WaitFor(NOTICE));
   terminal.Settle(100);
-  EXPECT_EQ(VisibleText(), NOTICE + std::string("\n")) << "the notice alone, before the start box";
+  EXPECT_TRUE(terminal.ScreenContains(START_BOX)) << "the start box at once, under the notice";
+  EXPECT_TRUE(terminal.ScreenContains("Load bank"));
 
   // The first key takes the notice away and does nothing else: six more
   // Tabs then step from 'Slots 00-17' over the other three column buttons,
   // 'Load bank' and 'Save bank' to 'Quit'.
   terminal.SendBytes("\t");
-  ASSERT_TRUE(WaitFor(START_BOX));
-  EXPECT_FALSE(terminal.ScreenContains(NOTICE));
+  ASSERT_TRUE(terminal.WaitUntil([&] { return !terminal.ScreenContains(NOTICE); }));
+  EXPECT_TRUE(terminal.ScreenContains(START_BOX));
   for (int i = 0; i < 6; ++i) {
     terminal.SendBytes("\t");
     terminal.Settle(60);
@@ -78,6 +81,66 @@ TEST_F(NoMouseTest, StartsKeyboardOnlyAndSaysSoUntilTheFirstKey) {
   int status = -1;
   ASSERT_TRUE(terminal.WaitForExit(status)) << terminal.ScreenText();
   EXPECT_EQ(status, 0);
+}
+
+// The cells of row `row` that show the ASCII `text`, at its first place.
+std::vector<testsupport::CellView> CellsOf(const PtyTerminal& terminal, int row,
+                                           const std::string& text) {
+  for (int column = 0; column + static_cast<int>(text.size()) <= 80; ++column) {
+    std::vector<testsupport::CellView> cells;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      testsupport::CellView cell = terminal.Cell(row, column + static_cast<int>(i));
+      if (cell.ch != static_cast<unsigned char>(text[i])) break;
+      cells.push_back(cell);
+    }
+    if (cells.size() == text.size()) return cells;
+  }
+  return {};
+}
+
+// The focused entry must stand out from the entries around it on every
+// terminal: on one without colours the other entries are shown reversed
+// (and bold) too, so the focus is also underlined there; with colours it
+// is black on grey and nothing else is underlined.
+TEST_F(NoMouseTest, TheFocusStandsOutWithAndWithoutColours) {
+  const struct {
+    const char* term;
+    bool underlined;
+  } cases[] = {{"vt100", true}, {"tmux-256color", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtyTerminal run;
+    ASSERT_TRUE(StartIn(run, c.term, {KLAVONEX_BINARY}));
+    ASSERT_TRUE(run.WaitForText(START_BOX));
+    run.Settle(100);
+    if (std::string(c.term) == "vt100") {
+      run.SendBytes("\t");  // takes the notice away
+      run.Settle(60);
+    }
+    // Four Tabs to 'Load bank', then compare it with 'Save bank'.
+    for (int i = 0; i < 4; ++i) {
+      run.SendBytes("\t");
+      run.Settle(60);
+    }
+    const int row = 23;
+    const std::vector<testsupport::CellView> focused = CellsOf(run, row, "Load bank");
+    const std::vector<testsupport::CellView> other = CellsOf(run, row, "Save bank");
+    ASSERT_FALSE(focused.empty()) << run.ScreenText();
+    ASSERT_FALSE(other.empty());
+    for (std::size_t i = 0; i < focused.size(); ++i) {
+      EXPECT_EQ(focused[i].underline, c.underlined) << "cell " << i << "\n" << run.ScreenText();
+    }
+    for (const testsupport::CellView& cell : other) EXPECT_FALSE(cell.underline);
+    if (c.underlined) {
+      EXPECT_TRUE(focused[0].reverse);
+    } else {
+      EXPECT_EQ(focused[0].fg, 0);
+      EXPECT_EQ(focused[0].bg, 7);
+    }
+    run.SendSignal(SIGTERM);
+    int status = -1;
+    EXPECT_TRUE(run.WaitForExit(status));
+  }
 }
 
 // A mouse user's terminal shows no notice: the start box comes at once.

@@ -168,6 +168,41 @@ TEST(CheckMenu, SaysHowManyLinesACtrlZHides) {
   }
 }
 
+// The editor draws each byte of a text as a code page 437 character: text
+// saved by a UTF-8 editor shows as other characters. One warning a line, at
+// the column a UTF-8 editor shows; bytes that are no UTF-8 (code page 437
+// written on purpose) and text outside quotes or in comments are left alone.
+TEST(CheckMenu, WarnsOfUtf8TextWithItsLineAndColumn) {
+  const struct {
+    std::string lines;
+    std::vector<std::pair<std::uint32_t, std::string>> expected;
+  } cases[] = {
+      {"TEXT 'Caf\xc3\xa9'\n",
+       {{3,
+         "column 10: '\xc3\xa9' is UTF-8 and is drawn as '\u251c\u2310': the editor reads "
+         "the file as code page 437"}}},
+      {"  TEXT '\xe2\x86\x92 \xc3\xa9'\nTEXT 'plain'\nENTRY 'a\xc3\xa9'\nACTION CLOSE\n",
+       {{3,
+         "column 9: '\xe2\x86\x92' is UTF-8 and is drawn as '\u0393\u00e5\u00c6': the "
+         "editor reads the file as code page 437"},
+        {5,
+         "column 9: '\xc3\xa9' is UTF-8 and is drawn as '\u251c\u2310': the editor reads "
+         "the file as code page 437"}}},
+      {"TEXT '\xc4\xc4 \xb3 \x82t\xe9'\n", {}},  // code page 437 bytes, no UTF-8
+      {"; caf\xc3\xa9\nTITLE Caf\xc3\xa9 'x'\n", {}},
+      {"TEXT 'x'\n\x1a\nTEXT 'Caf\xc3\xa9'\n", {}},  // past the end for the editor
+  };
+  for (const auto& c : cases) {
+    const std::string menu = "BOX start\nTITLE 'x'\n" + c.lines + MESSAGES;
+    const auto* bytes = reinterpret_cast<const std::uint8_t*>(menu.data());
+    std::vector<std::pair<std::uint32_t, std::string>> found;
+    for (const MenuDiagnostic& d : CheckMenu({bytes, menu.size()})) {
+      if (d.kind == CheckKind::UTF8_TEXT) found.emplace_back(d.fileLine, d.message);
+    }
+    EXPECT_EQ(found, c.expected) << c.lines;
+  }
+}
+
 TEST(CheckMenu, CountsEntriesLinesAndBoxesAgainstTheEditorsLimits) {
   std::string entries = "BOX start\nSIZE 80 25\nTITLE 'x'\n";
   for (int i = 0; i < 51; ++i) entries += "ENTRY AT " + std::to_string(i) + " 1 'e'\nACTION QUIT\n";

@@ -214,11 +214,11 @@ class NoticeOrderConsole : public ScriptedConsole {
 constexpr char KEYBOARD_ONLY_NOTICE[] =
     "No mouse on this terminal: Tab and arrows move, Enter acts, Esc closes";
 
-// Without a pointer the editor starts all the same and says so on its own
-// screen; the first key only takes the notice away. Enter then presses
+// Without a pointer the editor starts all the same and says so over its
+// start box; the first key only takes the notice away. Enter then presses
 // Quit, the first entry; a first key acted on would have moved the focus
 // (drawn from then on) and Enter would have opened the file box instead.
-TEST_F(ProgramTest, StartsKeyboardOnlyWithANoticeUntilTheFirstKey) {
+TEST_F(ProgramTest, StartsKeyboardOnlyWithANoticeOverTheStartBoxUntilTheFirstKey) {
   dir.Write("KLAVONEX.MNU", QUIT_MENU);
   const struct {
     const char* name;
@@ -239,11 +239,15 @@ TEST_F(ProgramTest, StartsKeyboardOnlyWithANoticeUntilTheFirstKey) {
     ASSERT_EQ(keys.notices.size(), 1u);
     EXPECT_EQ(keys.notices[0], KEYBOARD_ONLY_NOTICE);
     EXPECT_TRUE(keys.inTextModeAtNotice[0]);
-    EXPECT_EQ(keys.flushesBeforeNotice[0], 0u) << "the notice comes before the first picture";
-    ASSERT_EQ(keys.flushes.size(), 2u);  // the start box, then Quit pressed
-    EXPECT_EQ(keys.flushes[1].Attribute(2, 1), PRESSED_ENTRY_ATTR);
-    for (std::size_t i = 0; i < keys.flushes[0].bytes.size(); i += 2) {
-      ASSERT_NE(keys.flushes[0].bytes[i + 1], FOCUS_ATTR) << "cell " << i / 2;
+    EXPECT_EQ(keys.flushesBeforeNotice[0], 1u) << "the start box is shown under the notice";
+    // The start box, the same again once the key took the notice away,
+    // then Quit pressed.
+    ASSERT_EQ(keys.flushes.size(), 3u);
+    EXPECT_EQ(keys.flushes[0].bytes, keys.flushes[1].bytes);
+    EXPECT_EQ(keys.flushes[0].Character(2, 1), 'Q');
+    EXPECT_EQ(keys.flushes[2].Attribute(2, 1), PRESSED_ENTRY_ATTR);
+    for (std::size_t i = 0; i < keys.flushes[1].bytes.size(); i += 2) {
+      ASSERT_NE(keys.flushes[1].bytes[i + 1], FOCUS_ATTR) << "cell " << i / 2;
     }
     EXPECT_FALSE(keys.inTextMode);
   }

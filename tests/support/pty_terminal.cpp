@@ -173,6 +173,8 @@ CellView PtyTerminal::Cell(int row, int column) const {
   view.ch = cell.chars[0];
   view.bold = cell.attrs.bold;
   view.blink = cell.attrs.blink;
+  view.reverse = cell.attrs.reverse;
+  view.underline = cell.attrs.underline != 0;
   if (!VTERM_COLOR_IS_DEFAULT_FG(&cell.fg) && VTERM_COLOR_IS_INDEXED(&cell.fg)) {
     view.fg = cell.fg.indexed.idx;
   }

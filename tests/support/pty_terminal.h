@@ -24,6 +24,8 @@ struct CellView {
   int bg = -1;
   bool bold = false;
   bool blink = false;
+  bool reverse = false;
+  bool underline = false;
 };
 
 struct LaunchOptions {
