@@ -685,5 +685,34 @@ TEST_F(TintraProgramTest, RefusesOptionsThatDoNotGoTogether) {
   }
 }
 
+// The examples of tintra(1) and the README, as a user types them.
+TEST_F(TintraProgramTest, RunsTheDocumentedExamples) {
+  const std::string script =
+      "ppmmake rgb:20/40/c0 960 400 | ppmtopcx -8bit > SKY.PCX\n"
+      "tintra --report SKY.PCX\n"
+      "tintra --report --json SKY.PCX\n"
+      "mkdir -p GAME\n"
+      "tintra --to GAME SKY.PCX\n"
+      "ppmmake red 960 400 | ppmtopcx -24bit > PHOTO.PCX\n"
+      "tintra PHOTO.PCX PHOTO2.PCX\n"
+      "tintra --report PHOTO.PCX || echo \"PHOTO.PCX would not be remapped\"\n";
+  const std::string path =
+      fs::path(TINTRA_BINARY).parent_path().string() + ":" + std::getenv("PATH");
+  ProcessResult run = RunProcess({"/usr/bin/env", "PATH=" + path, "sh", "-ec", script}, dir_);
+  EXPECT_EQ(run.status, 0) << run.output << run.errors;
+  for (const std::string said :
+       {"SKY.PCX would be remapped.\n",
+        "Pixels of colour 0: 384000 (they become the game's colour 128, shown as (122,0,122))\n",
+        "\"outcome\": \"remap\"", "SKY.PCX -> GAME/SKY.PCX: All O.K!\n",
+        "W02:PHOTO.PCX is a 24-bit picture (save it with 256 colours, 8 bits per pixel): copied "
+        "unchanged.\n",
+        "PHOTO.PCX would be copied unchanged: it is a 24-bit picture (save it with 256 colours, 8 "
+        "bits per pixel).\nPHOTO.PCX would not be remapped\n"}) {
+    EXPECT_NE(run.output.find(said), std::string::npos) << said;
+  }
+  EXPECT_EQ(Get("PHOTO2.PCX"), Get("PHOTO.PCX"));
+  EXPECT_NE(Get("GAME/SKY.PCX"), Get("SKY.PCX"));
+}
+
 }  // namespace
 }  // namespace tintra

@@ -3,6 +3,7 @@
 // exit status as a shell sees them.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -229,6 +230,42 @@ TEST_F(SettingsCommandsTest, RefusesWhatTheDialogueCouldNotHaveTaken) {
   }
   // 126 characters is what the line input takes: accepted, and cut.
   EXPECT_EQ(Veldrin({"--set", "phone=" + std::string(126, '5')}).status, 0);
+}
+
+// The examples of veldrin(1) and the README, in a fresh folder.
+TEST(SettingsCommandsExamples, RunAsDocumented) {
+  testsupport::TempDir dir;
+  const std::string script =
+      "mkdir -p BATCH && touch BATCH/MODEMRX.BAT BATCH/MODEMTX.BAT\n"
+      "veldrin --set init='AT&F' answer=ata originate=atdt phone=5551234 speed=9600 port=3f8 "
+      "irq=4\n"
+      "veldrin --show\n"
+      "veldrin --show --json\n";
+  const std::string path =
+      fs::path(VELDRIN_BINARY).parent_path().string() + ":" + std::getenv("PATH");
+  ProcessResult run = RunProcess({"/usr/bin/env", "PATH=" + path, "sh", "-ec", script}, dir.path());
+  EXPECT_EQ(run.status, 0) << run.errors;
+  EXPECT_EQ(run.errors, "");
+  EXPECT_EQ(run.output,
+            "Modemname...............: \n"
+            "Init string.............: AT&F\n"
+            "Answer command..........: ATA\n"
+            "Originate command.......: ATDT\n"
+            "Telephone number........: 5551234\n"
+            "Machine to modem speed..: 9600 baud\n"
+            "COM port I/O address....: 3F8\n"
+            "COM port IRQ number.....: 4\n"
+            "{\n  \"modemname\": \"\",\n  \"init\": \"AT&F\",\n  \"answer\": \"ATA\",\n"
+            "  \"originate\": \"ATDT\",\n  \"phone\": \"5551234\",\n  \"speed\": \"9600\",\n"
+            "  \"port\": \"3F8\",\n  \"irq\": \"4\"\n}\n");
+  EXPECT_EQ(dir.Read("BATCH/MODEMRX.BAT"), BatchText({.speed = "9600",
+                                                      .portAddress = "3F8",
+                                                      .portIrq = "4",
+                                                      .initString = "AT&F",
+                                                      .answerCommand = "ATA",
+                                                      .originateCommand = "ATDT",
+                                                      .telephoneNumber = "5551234"},
+                                                     true));
 }
 
 }  // namespace
