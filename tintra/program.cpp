@@ -132,8 +132,11 @@ std::string CopyReason(const PictureCheck& check) {
                "-bit picture (save it with 256 colours, 8 bits per pixel)";
       }
       if (planes == 1) {
+        // GIMP picks 4 bits by itself for a picture of 16 colours or fewer.
         return "has " + std::to_string(bits) + (bits == 1 ? " bit" : " bits") +
-               " per pixel (save it with 8 bits: GIMP saves 16 colours or fewer with 4)";
+               (bits == 4 ? " per pixel (save it with 8 bits: GIMP saves 16 colours or fewer "
+                            "with 4)"
+                          : " per pixel (save it with 8 bits)");
       }
       return "has " + std::to_string(planes) + " planes of " + std::to_string(bits) +
              (bits == 1 ? " bit" : " bits") +

@@ -196,6 +196,8 @@ TEST_F(TintraProgramTest, CopiesOtherPicturesByteForByteAndSaysWhy) {
        "is a 24-bit picture (save it with 256 colours, 8 bits per pixel)"},
       {"4 bits per pixel", withHeaderByte(PCX_BITS_PER_PIXEL_OFFSET, 4),
        "has 4 bits per pixel (save it with 8 bits: GIMP saves 16 colours or fewer with 4)"},
+      {"1 bit per pixel", withHeaderByte(PCX_BITS_PER_PIXEL_OFFSET, 1),
+       "has 1 bit per pixel (save it with 8 bits)"},
       {"version 3", withHeaderByte(1, 3),
        "is a PCX picture of version 3 (" + wanted + " is version 5)"},
       {"not a PCX", withHeaderByte(0, 'P'), "is no PCX picture"},
