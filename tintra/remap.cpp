@@ -198,6 +198,7 @@ void PictureRemapper::WalkPixels(std::span<std::uint8_t> bytes) {
   if (runValueNext_ && line < PICTURE_LINES) {  // the value of a run from the last piece
     data[0] = map_[data[0]];
     runValueNext_ = false;
+    decoded += runPixelsNext_;
     at = 1;
     if (count >= PICTURE_LINE_BYTES) {
       count = 0;
@@ -213,11 +214,12 @@ void PictureRemapper::WalkPixels(std::span<std::uint8_t> bytes) {
     const std::size_t value = at + isRun;
     const unsigned step = isRun ? byte - RUN_FLAGS : 1;
     count += step;
-    decoded += step;
     if (value == size) {  // the run's value comes with the next piece, if any
       runValueNext_ = true;
+      runPixelsNext_ = step;
       break;
     }
+    decoded += step;
     data[value] = map[data[value]];
     at = value + 1;
     if (count >= PICTURE_LINE_BYTES) {

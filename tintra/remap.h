@@ -143,6 +143,9 @@ class PictureRemapper {
   unsigned count_ = 0;         // pixels so far in the current line
   std::uint64_t decoded_ = 0;  // pixels so far as a decoder counts them
   bool runValueNext_ = false;  // the last byte seen was a run byte
+  // Its pixels: a decoder shows them only once their value comes, and a run
+  // byte right before the palette marker has none.
+  unsigned runPixelsNext_ = 0;
 };
 
 // Converts a whole PCX file held in `picture`, in place.

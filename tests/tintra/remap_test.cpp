@@ -177,6 +177,9 @@ TEST(RemapPictureTest, CountsLinesAsADecoderReadsThem) {
        PICTURE_LINES},
       {"one pixel short", Concat(Repeat({0xFF, 0x01}, pixels / 63), {0xCE, 0x01}),
        REMAP_PIXELS_END_EARLY, PICTURE_LAST_LINE},
+      // The last run's value would be the palette marker: no pixels.
+      {"last run without its value", Concat(Repeat({0xFF, 0x01}, pixels / 63), {0xCF}),
+       REMAP_PIXELS_END_EARLY, PICTURE_LAST_LINE},
       {"just over half the picture", Repeat({0xFF, 0x01}, pixels / 2 / 63 + 1),
        REMAP_PIXELS_END_EARLY, 200},
   };
