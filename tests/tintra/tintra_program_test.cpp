@@ -661,6 +661,17 @@ TEST_F(TintraProgramTest, ConvertsManyPicturesIntoAFolder) {
     EXPECT_EQ(made, expected);
     EXPECT_EQ(Get("a.pcx"), a);
   }
+
+  // A link in the folder that leads to the source is the source too.
+  fs::remove_all(dir_ / "out");
+  fs::create_directory(dir_ / "out");
+  fs::create_symlink("../a.pcx", dir_ / "out" / "a.pcx");
+  const Bytes a = Get("a.pcx");
+  ProcessResult run = Tintra({"--to", "out", "a.pcx"});
+  EXPECT_EQ(run.output, "a.pcx -> out/a.pcx: F01: is the source itself; not written!\n");
+  EXPECT_EQ(run.status, 1);
+  EXPECT_EQ(Get("a.pcx"), a);
+  EXPECT_TRUE(fs::is_symlink(dir_ / "out" / "a.pcx"));
 }
 
 TEST_F(TintraProgramTest, RefusesOptionsThatDoNotGoTogether) {
