@@ -6,7 +6,8 @@
 // that is not converted comes out byte for byte as it went in; in a
 // converted one the marker stays, every renumbered byte is below 192, the
 // picture's colours 0-79 move to their new places, and converting it again
-// renumbers exactly the same bytes (the run structure survives).
+// renumbers exactly the same bytes (the run structure survives); and the
+// pixel survey behind --report counts as many lines as the conversion.
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -74,6 +75,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!std::equal(whole.begin(), whole.end(), input.begin(), input.end())) __builtin_trap();
   } else {
     CheckConverted(input, whole, buffers.again);
+    // --report counts the lines as the conversion's warning does.
+    if (SurveyPixels(input).lines != report.linesDone) __builtin_trap();
   }
 
   // Where the pieces are cut must not matter: pieces of a length the input

@@ -59,18 +59,17 @@ std::uint16_t ReadLE16(std::span<const std::uint8_t> bytes, std::size_t offset) 
   return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
 }
 
-bool HasPictureHeader(std::span<const std::uint8_t> head) {
-  return head.size() >= PCX_HEADER_BYTES && head[0] == PCX_MANUFACTURER && head[1] == PCX_VERSION &&
-         ReadLE16(head, PCX_BYTES_PER_LINE_OFFSET) == PICTURE_LINE_BYTES &&
-         ReadLE16(head, PCX_YMAX_OFFSET) == PICTURE_LAST_LINE;
-}
-
 // The palette trailer must lie wholly after the header, or rewriting the
 // palette would overwrite header bytes.
 bool HasPaletteTrailer(std::span<const std::uint8_t> trailer, std::uint64_t length) {
   return length >= PCX_HEADER_BYTES + PALETTE_TRAILER_BYTES &&
          trailer.size() >= PALETTE_TRAILER_BYTES &&
          trailer[trailer.size() - PALETTE_TRAILER_BYTES] == PALETTE_MARKER;
+}
+
+std::uint16_t DecodedLines(std::uint64_t pixels) {
+  return static_cast<std::uint16_t>(
+      std::min<std::uint64_t>(pixels / PICTURE_LINE_BYTES, PICTURE_LINES));
 }
 
 }  // namespace
@@ -93,6 +92,39 @@ Palette BuildRemappedPalette(const Palette& source) {
   return palette;
 }
 
+PictureCheck CheckPicture(std::span<const std::uint8_t> head, std::span<const std::uint8_t> trailer,
+                          std::uint64_t length) {
+  PictureCheck check;
+  check.length = length;
+  if (head.size() < PCX_HEADER_BYTES) {
+    check.fault = PictureFault::TOO_SHORT;
+    return check;
+  }
+  check.version = head[1];
+  check.bitsPerPixel = head[PCX_BITS_PER_PIXEL_OFFSET];
+  check.planes = head[PCX_PLANES_OFFSET];
+  check.lineBytes = ReadLE16(head, PCX_BYTES_PER_LINE_OFFSET);
+  check.lastLine = ReadLE16(head, PCX_YMAX_OFFSET);
+  // A 24-bit picture of 960 pixels also has 960 bytes a line (per plane):
+  // only bits per pixel and planes tell it from a 256-colour one.
+  if (head[0] != PCX_MANUFACTURER) {
+    check.fault = PictureFault::NOT_PCX;
+  } else if (check.version != PCX_VERSION) {
+    check.fault = PictureFault::VERSION;
+  } else if (check.bitsPerPixel != PICTURE_BITS_PER_PIXEL || check.planes != PICTURE_PLANES) {
+    check.fault = PictureFault::PIXEL_FORMAT;
+  } else if (check.lineBytes != PICTURE_LINE_BYTES) {
+    check.fault = PictureFault::LINE_BYTES;
+  } else if (check.lastLine != PICTURE_LAST_LINE) {
+    check.fault = PictureFault::LINES;
+  } else if (!HasPaletteTrailer(trailer, length)) {
+    check.fault = PictureFault::NO_PALETTE;
+  } else {
+    check.fault = PictureFault::NONE;
+  }
+  return check;
+}
+
 const char* RemapResultName(RemapResult result) {
   switch (result) {
     case REMAP_DONE:
@@ -108,13 +140,14 @@ const char* RemapResultName(RemapResult result) {
 }
 
 PictureRemapper::PictureRemapper(std::span<const std::uint8_t> head,
-                                 std::span<const std::uint8_t> trailer, std::uint64_t length) {
-  if (!HasPictureHeader(head)) {
-    plan_ = REMAP_NOT_OUR_PICTURE;
+                                 std::span<const std::uint8_t> trailer, std::uint64_t length)
+    : check_(CheckPicture(head, trailer, length)) {
+  if (check_.fault == PictureFault::NO_PALETTE) {
+    plan_ = REMAP_NO_PALETTE;
     return;
   }
-  if (!HasPaletteTrailer(trailer, length)) {
-    plan_ = REMAP_NO_PALETTE;
+  if (!check_.convertible()) {
+    plan_ = REMAP_NOT_OUR_PICTURE;
     return;
   }
   plan_ = REMAP_DONE;
@@ -160,10 +193,12 @@ void PictureRemapper::WalkPixels(std::span<std::uint8_t> bytes) {
   const std::size_t size = bytes.size();
   std::uint16_t line = line_;
   unsigned count = count_;
+  std::uint64_t decoded = decoded_;
   std::size_t at = 0;
   if (runValueNext_ && line < PICTURE_LINES) {  // the value of a run from the last piece
     data[0] = map_[data[0]];
     runValueNext_ = false;
+    decoded += runPixelsNext_;
     at = 1;
     if (count >= PICTURE_LINE_BYTES) {
       count = 0;
@@ -177,13 +212,15 @@ void PictureRemapper::WalkPixels(std::span<std::uint8_t> bytes) {
     const unsigned byte = data[at];
     const unsigned isRun = (byte & RUN_FLAGS) == RUN_FLAGS;
     const std::size_t value = at + isRun;
+    const unsigned step = isRun ? byte - RUN_FLAGS : 1;
+    count += step;
     if (value == size) {  // the run's value comes with the next piece, if any
-      count += byte - RUN_FLAGS;
       runValueNext_ = true;
+      runPixelsNext_ = step;
       break;
     }
+    decoded += step;
     data[value] = map[data[value]];
-    count += isRun ? byte - RUN_FLAGS : 1;
     at = value + 1;
     if (count >= PICTURE_LINE_BYTES) {
       count = 0;
@@ -192,11 +229,16 @@ void PictureRemapper::WalkPixels(std::span<std::uint8_t> bytes) {
   }
   line_ = line;
   count_ = count;
+  decoded_ = decoded;
 }
 
+// The walk's own line count can fall short of 400 when runs cross line ends
+// although every line a decoder shows was remapped; the outcome goes by the
+// decoder's count, which is never below the walk's.
 RemapReport PictureRemapper::Finish() const {
-  if (plan_ != REMAP_DONE) return {plan_, 0};
-  return {line_ == PICTURE_LINES ? REMAP_DONE : REMAP_PIXELS_END_EARLY, line_};
+  if (plan_ != REMAP_DONE) return {plan_, 0, check_};
+  const std::uint16_t lines = line_ == PICTURE_LINES ? PICTURE_LINES : DecodedLines(decoded_);
+  return {lines == PICTURE_LINES ? REMAP_DONE : REMAP_PIXELS_END_EARLY, lines, check_};
 }
 
 RemapReport RemapPicture(std::span<std::uint8_t> picture) {
@@ -205,6 +247,28 @@ RemapReport RemapPicture(std::span<std::uint8_t> picture) {
   PictureRemapper remapper(picture.first(headBytes), picture.last(trailerBytes), picture.size());
   remapper.Convert(picture);
   return remapper.Finish();
+}
+
+PixelSurvey SurveyPixels(std::span<const std::uint8_t> picture) {
+  PixelSurvey survey;
+  if (picture.size() < PCX_HEADER_BYTES + PALETTE_TRAILER_BYTES) return survey;
+  const std::uint64_t wanted = std::uint64_t{PICTURE_LINES} * PICTURE_LINE_BYTES;
+  const std::size_t end = picture.size() - PALETTE_TRAILER_BYTES;
+  for (std::size_t at = PCX_HEADER_BYTES; at < end && survey.total < wanted;) {
+    const std::uint8_t byte = picture[at];
+    std::uint64_t count = 1;
+    if ((byte & RUN_FLAGS) == RUN_FLAGS) {
+      if (++at == end) break;  // a run byte without its value
+      count = byte - RUN_FLAGS;
+    }
+    // The last run may reach past the picture's end; those pixels are not shown.
+    count = std::min(count, wanted - survey.total);
+    survey.pixels[picture[at]] += count;
+    survey.total += count;
+    ++at;
+  }
+  survey.lines = DecodedLines(survey.total);
+  return survey;
 }
 
 }  // namespace tintra

@@ -140,8 +140,7 @@ bool EditSetting(Console& console, ModemConfig& config, EditorState& editor,
   console.WriteText(item.enterLabel);
   if (!console.ReadLine(editor.inputLine)) return false;
   editor.inputLine = UpperNordic(editor.inputLine);
-  // There is no keeping the old value: an empty line empties the setting.
-  item.assign(config, item.commandString ? DoubleBackslashes(editor.inputLine) : editor.inputLine);
+  TakeTypedLine(config, static_cast<std::size_t>(item.key - '1'), editor.inputLine);
   return true;
 }
 
@@ -158,17 +157,30 @@ void DrawRule(Console& console, int count) {
   console.WriteText(std::string(static_cast<std::size_t>(count), RULE_CHARACTER));
 }
 
+std::array<std::string, CURRENT_CONFIG_LINES> CurrentConfigLines(const ModemConfig& config) {
+  return {
+      "Modemname...............: " + config.modemName.text(),
+      "Init string.............: " + CollapseBackslashes(config.initString.text()),
+      "Answer command..........: " + CollapseBackslashes(config.answerCommand.text()),
+      "Originate command.......: " + CollapseBackslashes(config.originateCommand.text()),
+      "Telephone number........: " + config.telephoneNumber.text(),
+      "Machine to modem speed..: " + config.speed.text() + " baud",
+      "COM port I/O address....: " + config.portAddress.text(),
+      "COM port IRQ number.....: " + config.portIrq.text(),
+  };
+}
+
 void ShowCurrentConfig(Console& console, const ModemConfig& config) {
-  WriteLine(console, "Modemname...............: " + config.modemName.text());
-  WriteLine(console, "Init string.............: " + CollapseBackslashes(config.initString.text()));
-  WriteLine(console,
-            "Answer command..........: " + CollapseBackslashes(config.answerCommand.text()));
-  WriteLine(console,
-            "Originate command.......: " + CollapseBackslashes(config.originateCommand.text()));
-  WriteLine(console, "Telephone number........: " + config.telephoneNumber.text());
-  WriteLine(console, "Machine to modem speed..: " + config.speed.text() + " baud");
-  WriteLine(console, "COM port I/O address....: " + config.portAddress.text());
-  WriteLine(console, "COM port IRQ number.....: " + config.portIrq.text());
+  for (const std::string& line : CurrentConfigLines(config)) WriteLine(console, line);
+}
+
+bool TakeTypedLine(ModemConfig& config, std::size_t setting, std::string_view typed) {
+  const SettingItem& item = SETTING_ITEMS.at(setting);
+  const std::string upper = UpperNordic(typed);
+  const std::string value = item.commandString ? DoubleBackslashes(upper) : upper;
+  // There is no keeping the old value: an empty line empties the setting.
+  item.assign(config, value);
+  return item.value(config).size() == value.size();
 }
 
 void ShowEditList(Console& console, const ModemConfig& config) {

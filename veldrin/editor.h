@@ -3,6 +3,8 @@
 // the numbered edit menu, and the rewrite of both files on leaving it.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -39,6 +41,16 @@ int FatalError(Console& console, std::string_view message);
 void DrawRule(Console& console, int count);
 // The eight settings of the first screen, one per line.
 void ShowCurrentConfig(Console& console, const ModemConfig& config);
+// The same eight lines as texts (code page 865), without line ends.
+constexpr std::size_t CURRENT_CONFIG_LINES = 8;
+std::array<std::string, CURRENT_CONFIG_LINES> CurrentConfigLines(const ModemConfig& config);
+
+// The settings the edit menu offers, in its order: keys 1 to 7 are 0 to 6.
+constexpr std::size_t EDITABLE_SETTINGS = 7;
+// Takes `typed` as the line typed for edit-menu setting `setting` (0 to 6):
+// upper-cased, backslashes doubled in the three command strings, cut to the
+// field's length. False when it had to be cut.
+bool TakeTypedLine(ModemConfig& config, std::size_t setting, std::string_view typed);
 // The seven numbered settings of the edit screen, one per line.
 void ShowEditList(Console& console, const ModemConfig& config);
 

@@ -161,6 +161,38 @@ TEST(RemapPictureTest, WalksExactlyFourHundredLines) {
   }
 }
 
+// Runs that cross line ends: a decoder carries the rest of a run into the
+// next line, so all 400 lines are there although the walk, which drops the
+// rest, counts fewer by the marker.
+TEST(RemapPictureTest, CountsLinesAsADecoderReadsThem) {
+  const std::uint64_t pixels = std::uint64_t{PICTURE_LINES} * PICTURE_LINE_BYTES;
+  const struct {
+    const char* name;
+    Bytes stream;
+    RemapResult result;
+    std::uint16_t linesDone;
+  } cases[] = {
+      // 6095 runs of 63 and one of 15: exactly 400 lines of 960.
+      {"whole picture", Concat(Repeat({0xFF, 0x01}, pixels / 63), {0xCF, 0x01}), REMAP_DONE,
+       PICTURE_LINES},
+      {"one pixel short", Concat(Repeat({0xFF, 0x01}, pixels / 63), {0xCE, 0x01}),
+       REMAP_PIXELS_END_EARLY, PICTURE_LAST_LINE},
+      // The last run's value would be the palette marker: no pixels.
+      {"last run without its value", Concat(Repeat({0xFF, 0x01}, pixels / 63), {0xCF}),
+       REMAP_PIXELS_END_EARLY, PICTURE_LAST_LINE},
+      {"just over half the picture", Repeat({0xFF, 0x01}, pixels / 2 / 63 + 1),
+       REMAP_PIXELS_END_EARLY, 200},
+  };
+  for (const auto& c : cases) {
+    Bytes picture = AssemblePcx(PcxHeader(), c.stream, DistinctPalette());
+    RemapReport report = RemapExactCopy(picture);
+    EXPECT_EQ(report.result, c.result) << c.name << ": " << RemapResultName(report.result);
+    EXPECT_EQ(report.linesDone, c.linesDone) << c.name;
+    const PixelSurvey survey = SurveyPixels(AssemblePcx(PcxHeader(), c.stream, DistinctPalette()));
+    EXPECT_EQ(survey.lines, c.linesDone) << c.name;
+  }
+}
+
 // Pixel data that ends before line 400: remapped up to there, the palette
 // converted, and the marker and palette never walked as pixels.
 TEST(RemapPictureTest, StopsAtThePaletteWhenPixelDataEndsEarly) {
@@ -211,6 +243,10 @@ TEST(RemapPictureTest, LeavesOtherPicturesUnchanged) {
       {"Ymax 655", withByte(11, 2), REMAP_NOT_OUR_PICTURE},
       {"640 bytes per line", AssemblePcx(PcxHeader(399, 640), RunsOnlyStream(5), DistinctPalette()),
        REMAP_NOT_OUR_PICTURE},
+      // 960 pixels of three or four planes also make 960 bytes a line.
+      {"24 bits: three planes", withByte(PCX_PLANES_OFFSET, 3), REMAP_NOT_OUR_PICTURE},
+      {"32 bits: four planes", withByte(PCX_PLANES_OFFSET, 4), REMAP_NOT_OUR_PICTURE},
+      {"4 bits per pixel", withByte(PCX_BITS_PER_PIXEL_OFFSET, 4), REMAP_NOT_OUR_PICTURE},
       {"header only", PcxHeader(), REMAP_NO_PALETTE},
       {"no marker", withByte(whole.size() - PALETTE_TRAILER_BYTES, 0), REMAP_NO_PALETTE},
       {"marker byte without a whole palette", Concat(PcxHeader(), {0x01, PALETTE_MARKER, 1, 2, 3}),

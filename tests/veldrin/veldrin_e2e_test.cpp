@@ -8,6 +8,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/support/pty_terminal.h"
+#include "tests/tintra/run_process.h"
 #include "tests/veldrin/test_config.h"
 
 namespace veldrin {
@@ -402,6 +404,86 @@ TEST_F(VeldrinTest, FileBytesAreShownAsCodePageCharactersNeverAsControls) {
   EXPECT_EQ(Trimmed(term.RowText(0)), "Tarvo Modem Setup Utility v.0.1α (Linux edition)");
   term.SendBytes("n");
   EXPECT_EQ(ExitStatus(), 0);
+}
+
+// What a script does with --set is what the dialogue does with the same
+// values typed: the same bytes in both files. --show then prints the lines
+// the dialogue's first screen shows.
+TEST_F(VeldrinTest, SetWritesWhatTypingTheSameValuesWrites) {
+  const std::vector<std::pair<std::string, std::string>> valueSets[] = {
+      {{"init", "at\\n"},
+       {"answer", "ata"},
+       {"originate", "atdt"},
+       {"phone", "0,555\\1234æ"},
+       {"speed", "1920000"},
+       {"port", ""},
+       {"irq", "3"}},
+      {{"init", std::string(16, '\\')},
+       {"answer", std::string(126, 'x')},
+       {"phone", "ø,å"},
+       {"speed", "12345"},
+       {"port", "3g8"},
+       {"irq", "16"},
+       {"speed", "2400"}},
+  };
+  const std::string keys[] = {"init", "answer", "originate", "phone", "speed", "port", "irq"};
+  const std::string prompts[] = {"Enter new Init string..: ",
+                                 "Enter Answer command....: ",
+                                 "Enter new Originate command..: ",
+                                 "Enter new Telephone number..: ",
+                                 "Enter new Machine to modem speed..: ",
+                                 "Enter new COM port I/O address....: ",
+                                 "Enter new COM port IRQ number..: "};
+  for (const auto& values : valueSets) {
+    testsupport::TempDir typed;
+    testsupport::TempDir scripted;
+    for (const testsupport::TempDir* d : {&typed, &scripted}) {
+      fs::create_directory(d->File("BATCH"));
+      d->Write("BATCH/MODEMRX.BAT", oldAnswer);
+      d->Write("BATCH/MODEMTX.BAT", oldOriginate);
+    }
+    testsupport::PtyTerminal dialogue;
+    ASSERT_TRUE(dialogue.Start({VELDRIN_BINARY}, typed.path()));
+    ASSERT_TRUE(dialogue.WaitForText("(y/N) ?"));
+    dialogue.SendBytes("y");
+    std::vector<std::string> args = {VELDRIN_BINARY, "--set"};
+    for (const auto& [name, value] : values) {
+      const auto key = std::find(std::begin(keys), std::end(keys), name) - std::begin(keys);
+      ASSERT_TRUE(dialogue.WaitForText("press Q to end editing")) << name;
+      dialogue.SendBytes(std::to_string(key + 1));
+      ASSERT_TRUE(dialogue.WaitForText(prompts[key])) << name;
+      dialogue.SendBytes(value + "\r");
+      args.push_back(name + "=" + value);
+    }
+    ASSERT_TRUE(dialogue.WaitForText("press Q to end editing"));
+    dialogue.SendBytes("q");
+    int status = -1;
+    ASSERT_TRUE(dialogue.WaitForExit(status));
+    ASSERT_EQ(status, 0);
+
+    EXPECT_EQ(tintra::testing::RunProcess(args, scripted.path()).status, 0);
+
+    EXPECT_EQ(scripted.Read("BATCH/MODEMRX.BAT"), typed.Read("BATCH/MODEMRX.BAT"));
+    EXPECT_EQ(scripted.Read("BATCH/MODEMTX.BAT"), typed.Read("BATCH/MODEMTX.BAT"));
+    EXPECT_NE(typed.Read("BATCH/MODEMRX.BAT"), oldAnswer);
+
+    testsupport::PtyTerminal again;
+    ASSERT_TRUE(again.Start({VELDRIN_BINARY}, typed.path()));
+    ASSERT_TRUE(again.WaitForText("(y/N) ?"));
+    std::string firstScreen;
+    for (int row = 4; row < 12; ++row) firstScreen += Trimmed(again.RowText(row)) + "\n";
+    again.SendBytes("n");
+    ASSERT_TRUE(again.WaitForExit(status));
+    std::string shown =
+        tintra::testing::RunProcess({VELDRIN_BINARY, "--show"}, scripted.path()).output;
+    // The screen keeps no spaces at the ends of rows.
+    std::string trimmed;
+    std::size_t start = 0;
+    for (std::size_t end; (end = shown.find('\n', start)) != std::string::npos; start = end + 1) {
+      trimmed += Trimmed(shown.substr(start, end - start)) + "\n";
+    }
+    EXPECT_EQ(trimmed, firstScreen);
+  }
 }
 
 }  // namespace
