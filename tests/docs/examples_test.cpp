@@ -204,6 +204,10 @@ const std::vector<std::pair<std::string, std::string>> EXAMPLES = {
     {"man/klavonex.1.scd", "mkdir -p ~/.local/share/klavonex"},
     {"man/klavonex.mnu.5.scd", "BOX start"},
     {"man/tintra.1.scd", "tintra TITLE.PCX TITLE2.PCX"},
+    {"README.md", "ppmmake rgb:20/40/c0 960 400 | ppmtopcx -8bit > SKY.PCX"},
+    {"man/tintra.1.scd", "ppmmake rgb:20/40/c0 960 400 | ppmtopcx -8bit > SKY.PCX"},
+    {"README.md", "mkdir -p BATCH && touch BATCH/MODEMRX.BAT BATCH/MODEMTX.BAT"},
+    {"man/veldrin.1.scd", "mkdir -p BATCH && touch BATCH/MODEMRX.BAT BATCH/MODEMTX.BAT"},
 };
 
 TEST(Examples, EveryExampleIsRun) {
@@ -390,6 +394,30 @@ TEST_F(ExamplesTest, TintraRemapsIntoANewFileAndInPlace) {
   EXPECT_EQ(Run(Example("man/tintra.1.scd", "tintra TITLE.PCX TITLE2.PCX")), 0) << Screen();
   EXPECT_EQ(ReadFile(Path("TITLE2.PCX")), ReadFile(Path("SCREEN.PCX")));
   EXPECT_NE(ReadFile(Path("TITLE2.PCX")), ReadFile(Path("TITLE.PCX")));
+}
+
+// tintra and veldrin from scripts: each example makes what it works on.
+TEST_F(ExamplesTest, TintraAndVeldrinFromScripts) {
+  const struct {
+    const char* document;
+    const char* firstLine;
+    std::vector<const char*> made;
+  } cases[] = {
+      {"README.md", "ppmmake rgb:20/40/c0 960 400 | ppmtopcx -8bit > SKY.PCX", {"GAME/SKY.PCX"}},
+      {"man/tintra.1.scd",
+       "ppmmake rgb:20/40/c0 960 400 | ppmtopcx -8bit > SKY.PCX",
+       {"GAME/SKY.PCX", "PHOTO2.PCX"}},
+      {"README.md", "mkdir -p BATCH && touch BATCH/MODEMRX.BAT BATCH/MODEMTX.BAT", {}},
+      {"man/veldrin.1.scd", "mkdir -p BATCH && touch BATCH/MODEMRX.BAT BATCH/MODEMTX.BAT", {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + ": " + c.firstLine);
+    const std::string folder = "run" + std::to_string(&c - cases);
+    fs::create_directories(Path(folder));
+    EXPECT_EQ(Run(Example(c.document, c.firstLine), folder), 0) << Screen();
+    for (const char* name : c.made) EXPECT_TRUE(fs::exists(Path(folder) / name)) << name;
+  }
+  EXPECT_TRUE(terminal->ScreenContains("5551234")) << Screen();
 }
 
 }  // namespace
