@@ -31,8 +31,8 @@ bool NamesUtf8(std::string_view locale) {
 }  // namespace
 
 bool UseTerminalLocale() {
-  if (std::setlocale(LC_CTYPE, "") == nullptr && NamesUtf8(RequestedLocale())) {
-    std::setlocale(LC_CTYPE, "C.UTF-8");
+  if (std::setlocale(LC_CTYPE, "") == nullptr) {
+    std::setlocale(LC_CTYPE, NamesUtf8(RequestedLocale()) ? "C.UTF-8" : "C");
   }
   return LocaleIsUtf8();
 }

@@ -22,8 +22,8 @@ enum class TypedText : std::uint8_t {
 
 // Sets LC_CTYPE from the environment (LC_ALL, LC_CTYPE, LANG). A UTF-8
 // locale that is not installed here (say en_US.UTF-8 on a machine without
-// it) is taken as C.UTF-8: the terminal still expects UTF-8. True when the
-// character set in force is UTF-8.
+// it) is taken as C.UTF-8: the terminal still expects UTF-8; any other
+// missing one as C. True when the character set in force is UTF-8.
 bool UseTerminalLocale();
 
 bool LocaleIsUtf8();
