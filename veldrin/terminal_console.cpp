@@ -16,6 +16,7 @@
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_input.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_guard.h"
 #include "veldrin/keyboard.h"
 
@@ -41,7 +42,8 @@ struct TerminalConsole::State {
   platform::TerminalGuard guard;
   struct sigaction savedPipeAction {};
   ConsoleStatus status;
-  std::string outgoing;  // UTF-8 not yet written to the terminal
+  std::string outgoing;  // text in the locale's character set not yet written
+  platform::TypedText typedText = platform::TypedText::UTF8;
   platform::KeyDecoder decoder{CODE_PAGE};
   // How long the rest of an escape sequence may take (ESCDELAY).
   int escapeDelayMs = platform::EscapeDelayMs();
@@ -180,6 +182,18 @@ struct TerminalConsole::State {
   }
 };
 
+namespace {
+
+// Text goes out and typed text comes in in the terminal's character set,
+// the one of the locale (UTF-8, ISO-8859-1, or ASCII alone under C).
+void UseLocaleCharacterSet(TerminalConsole::State& s) {
+  platform::UseTerminalLocale();
+  s.typedText = platform::TypedTextOfLocale();
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
+}
+
+}  // namespace
+
 TerminalConsole::TerminalConsole() : state_(std::make_unique<State>()) {}
 
 TerminalConsole::~TerminalConsole() {
@@ -212,6 +226,7 @@ bool TerminalConsole::Open() {
     return false;
   }
   s.open = true;
+  UseLocaleCharacterSet(s);
   s.ReadWindowSize();
   return true;
 }
@@ -236,7 +251,7 @@ void TerminalConsole::ClearScreen() {
 void TerminalConsole::WriteText(std::string_view text) {
   State& s = *state_;
   if (!s.Usable()) return;
-  s.outgoing += platform::CodePageToUtf8(CODE_PAGE, text);
+  s.outgoing += platform::CodePageToTerminal(CODE_PAGE, text);
   s.Advance(text.size());
   if (s.outgoing.size() >= OUTPUT_CHUNK) s.Flush();
 }
@@ -296,7 +311,7 @@ bool TerminalConsole::ReadLine(std::string& line) {
       s.MoveTo(column, row);
     }
     if (!edit.appended.empty()) {
-      s.outgoing += platform::CodePageToUtf8(CODE_PAGE, edit.appended);
+      s.outgoing += platform::CodePageToTerminal(CODE_PAGE, edit.appended);
       echo.Echoed(editor.typed().size());
       auto [column, row] = echo.Cursor(editor.typed().size());
       s.row = std::min(row, s.rows);
@@ -316,7 +331,7 @@ void TerminalConsole::ShowBreak() {
   if (!s.open || s.status.state == ConsoleState::FAILED) return;
   // The keyboard buffer is emptied: nothing typed ahead reaches the shell.
   tcflush(s.input, TCIFLUSH);
-  s.decoder = platform::KeyDecoder(CODE_PAGE);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
   s.pendingScan = -1;
   s.outgoing.clear();
   platform::WriteAll(s.output, "^C\r\n");

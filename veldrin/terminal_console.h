@@ -3,9 +3,11 @@
 // on the screen after the program ends.
 //
 // Keys are read one at a time without echo (see KeyDecoder); text goes out
-// as UTF-8 through the code page 865 table. Ctrl-C, SIGINT, SIGTERM and
-// SIGHUP are the break: they stop whatever the console is waiting for or
-// writing. Close (and the destructor) gives the terminal its settings back.
+// through the code page 865 table in the locale's character set (UTF-8, or
+// the locale's own characters with ASCII stand-ins for the rest), and typed
+// text is read in that set. Ctrl-C, SIGINT, SIGTERM and SIGHUP are the
+// break: they stop whatever the console is waiting for or writing. Close (and the destructor) gives
+// the terminal its settings back.
 #pragma once
 
 #include <memory>

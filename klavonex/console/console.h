@@ -54,10 +54,12 @@ constexpr std::uint8_t FOCUS_ATTRIBUTE = 0x70;
 
 // The last polled mouse state: the cell under the pointer and two buttons.
 struct MouseState {
-  std::uint16_t column = 0;  // 0..79
-  std::uint16_t row = 0;     // 0..24
-  std::uint16_t left = 0;    // 1 while the left button is down
-  std::uint16_t right = 0;   // 1 while the right button is down
+  // 0..79 and 0..24; 80 and 25 for a pointer right of or below the 80x25
+  // picture in a larger window, which is outside every box.
+  std::uint16_t column = 0;
+  std::uint16_t row = 0;
+  std::uint16_t left = 0;   // 1 while the left button is down
+  std::uint16_t right = 0;  // 1 while the right button is down
 };
 
 // What ResetMouse found: whether the editor can run on this display at

@@ -1,6 +1,5 @@
 #include "klavonex/console/terminal_console.h"
 
-#include <langinfo.h>
 #include <ncurses.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -24,6 +23,7 @@
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_input.h"
+#include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_guard.h"
 
 namespace klavonex {
@@ -71,6 +71,10 @@ struct TerminalConsole::State {
   SCREEN* screen = nullptr;
   Palette palette = Palette::NONE;
   platform::TerminalGuard guard;
+  // Whether the locale's character set is UTF-8, which shows every glyph;
+  // otherwise cells are drawn as the locale and the terminal allow.
+  bool utf8 = true;
+  platform::TypedText typedText = platform::TypedText::UTF8;
   platform::KeyDecoder decoder{CODE_PAGE};
   // How long the rest of an escape sequence may take (ESCDELAY).
   int escapeDelayMs = platform::EscapeDelayMs();
@@ -139,10 +143,68 @@ void RestoreNcursesSignals(TerminalConsole::State& s) {
   for (int number : NCURSES_SIGNALS) sigaction(number, &s.savedActions[slot++], nullptr);
 }
 
-// ncursesw draws box characters as blanks without a UTF-8 locale.
-void UseUtf8Locale() {
+// The terminal is written and read in the locale's character set: ncursesw
+// converts each cell's character with it.
+void UseLocale(TerminalConsole::State& s) {
   std::setlocale(LC_ALL, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  s.utf8 = platform::UseTerminalLocale();
+  s.typedText = platform::TypedTextOfLocale();
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
+}
+
+// The line-drawing character of ncurses' alternate set that shows `glyph`,
+// or nullptr. Outside a UTF-8 locale ncurses draws these with the
+// terminal's own line-drawing set (acsc in its terminfo entry), or with its
+// ASCII stand-in when the terminal has none (as for the double lines on
+// most terminals).
+const cchar_t* LineDrawing(char32_t glyph) {
+  // Built on each call: ncurses sets these up when it starts on a terminal.
+  const struct {
+    char32_t glyph;
+    const cchar_t* line;
+  } LINES_OF_GLYPHS[] = {
+      {U'\u2500', WACS_HLINE},      {U'\u2502', WACS_VLINE},      {U'\u250C', WACS_ULCORNER},
+      {U'\u2510', WACS_URCORNER},   {U'\u2514', WACS_LLCORNER},   {U'\u2518', WACS_LRCORNER},
+      {U'\u251C', WACS_LTEE},       {U'\u2524', WACS_RTEE},       {U'\u252C', WACS_TTEE},
+      {U'\u2534', WACS_BTEE},       {U'\u253C', WACS_PLUS},       {U'\u2550', WACS_D_HLINE},
+      {U'\u2551', WACS_D_VLINE},    {U'\u2554', WACS_D_ULCORNER}, {U'\u2557', WACS_D_URCORNER},
+      {U'\u255A', WACS_D_LLCORNER}, {U'\u255D', WACS_D_LRCORNER}, {U'\u2560', WACS_D_LTEE},
+      {U'\u2563', WACS_D_RTEE},     {U'\u2566', WACS_D_TTEE},     {U'\u2569', WACS_D_BTEE},
+      {U'\u256C', WACS_D_PLUS},     {U'\u2588', WACS_BLOCK},      {U'\u2591', WACS_BOARD},
+      {U'\u2592', WACS_CKBOARD},    {U'\u00B0', WACS_DEGREE},     {U'\u00B1', WACS_PLMINUS},
+      {U'\u00B7', WACS_BULLET},     {U'\u2264', WACS_LEQUAL},     {U'\u2265', WACS_GEQUAL},
+      {U'\u03C0', WACS_PI},         {U'\u00A3', WACS_STERLING},   {U'\u2190', WACS_LARROW},
+      {U'\u25C4', WACS_LARROW},     {U'\u2192', WACS_RARROW},     {U'\u25BA', WACS_RARROW},
+      {U'\u2191', WACS_UARROW},     {U'\u25B2', WACS_UARROW},     {U'\u2193', WACS_DARROW},
+      {U'\u25BC', WACS_DARROW},
+  };
+  for (const auto& entry : LINES_OF_GLYPHS) {
+    if (entry.glyph == glyph) return entry.line;
+  }
+  return nullptr;
+}
+
+// What a cell shows under a locale that is not UTF-8: the locale's own
+// character when it has the glyph, else ncurses' line-drawing character
+// for it, else an ASCII stand-in. Nothing goes out that the locale cannot
+// show.
+void ChooseLocaleCharacter(char32_t glyph, wchar_t& character, attr_t& attrs) {
+  std::string encoded;
+  if (platform::AppendInLocale(encoded, glyph)) {
+    character = static_cast<wchar_t>(glyph);
+    return;
+  }
+  if (const cchar_t* line = LineDrawing(glyph)) {
+    wchar_t text[CCHARW_MAX + 1] = {};
+    attr_t lineAttrs = A_NORMAL;
+    short pair = 0;
+    if (getcchar(line, text, &lineAttrs, &pair, nullptr) != ERR && text[0] != L'\0') {
+      character = text[0];
+      attrs |= lineAttrs & A_ALTCHARSET;
+      return;
+    }
+  }
+  character = static_cast<wchar_t>(platform::AsciiStandIn(glyph));
 }
 
 // One colour pair per combination; with 8 colours per combination of the
@@ -184,7 +246,9 @@ void DrawCell(const TerminalConsole::State& s, int row, int column, std::uint8_t
   if (s.palette != Palette::SIXTEEN && (fg & 8) != 0) attrs |= A_BOLD;
   if (s.palette == Palette::NONE && bg != 0) attrs |= A_REVERSE;
   if (s.palette == Palette::NONE && attribute == FOCUS_ATTRIBUTE) attrs |= A_UNDERLINE;
-  wchar_t text[2] = {static_cast<wchar_t>(platform::CodePageGlyph(CODE_PAGE, character)), L'\0'};
+  const char32_t glyph = platform::CodePageGlyph(CODE_PAGE, character);
+  wchar_t text[2] = {static_cast<wchar_t>(glyph), L'\0'};
+  if (!s.utf8) ChooseLocaleCharacter(glyph, text[0], attrs);
   cchar_t cell;
   setcchar(&cell, text, attrs, PairFor(s.palette, fg, bg), nullptr);
   // The bottom-right cell reports ERR (the cursor cannot move past it) but is drawn.
@@ -242,6 +306,15 @@ void QueueMouse(TerminalConsole::State& s, const MouseState& next) {
   s.mouseQueue.push_back(next);
 }
 
+// The picture stays 80x25 at the top left of a larger window. A pointer
+// right of it or below it is put on column 80 or row 25, outside every box:
+// a press there is a press outside the top box, never one on an entry at
+// the picture's edge.
+void PlaceInPicture(const platform::MouseReport& report, MouseState& state) {
+  state.row = static_cast<std::uint16_t>(std::clamp(report.row, 0, SCREEN_ROWS));
+  state.column = static_cast<std::uint16_t>(std::clamp(report.column, 0, SCREEN_COLUMNS));
+}
+
 void TakeMouseReport(TerminalConsole::State& s, const platform::MouseReport& report) {
   MouseState next = LatestMouse(s);
   if (TooSmall()) {
@@ -252,8 +325,7 @@ void TakeMouseReport(TerminalConsole::State& s, const platform::MouseReport& rep
     QueueMouse(s, next);
     return;
   }
-  next.row = static_cast<std::uint16_t>(std::clamp(report.row, 0, SCREEN_ROWS - 1));
-  next.column = static_cast<std::uint16_t>(std::clamp(report.column, 0, SCREEN_COLUMNS - 1));
+  PlaceInPicture(report, next);
   const std::uint16_t down = report.pressed ? 1 : 0;
   switch (report.button) {
     case platform::MouseReport::LEFT:
@@ -346,7 +418,7 @@ void LeaveTextMode(TerminalConsole::State& s) {
   s.screen = nullptr;
   s.mouseQueue.clear();
   s.keyQueue.clear();
-  s.decoder = platform::KeyDecoder(CODE_PAGE);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
 }
 
 }  // namespace
@@ -394,7 +466,7 @@ MouseCheck TerminalConsole::ResetMouse() {
 bool TerminalConsole::EnterTextMode() {
   State& s = *state_;
   if (s.screen != nullptr) return true;
-  UseUtf8Locale();
+  UseLocale(s);
   std::fflush(stdout);  // start-up messages belong on the normal screen
 
   // The guard's handlers must be in place before newterm, or ncurses

@@ -1,6 +1,7 @@
 #include "platform/terminal/key_decoder.h"
 
 #include <array>
+#include <cwchar>
 #include <vector>
 
 namespace platform {
@@ -237,7 +238,8 @@ void KeyDecoder::Decode(bool resolve) {
     } else if (lead < 0x80) {
       keys_.push_back(KeyPress{lead, 0, 0});
       pending_.erase(0, 1);
-    } else if (!DecodeUtf8(resolve)) {
+    } else if (typedText_ == TypedText::LOCALE ? !DecodeLocaleCharacter(resolve)
+                                               : !DecodeUtf8(resolve)) {
       return;
     }
   }
@@ -458,6 +460,29 @@ bool KeyDecoder::DecodeUtf8(bool resolve) {
   pending_.erase(0, length);
   std::uint8_t byte = 0;
   if (TypedCharacterToCodePage(page_, character, byte)) keys_.push_back(KeyPress{byte, 0, 0});
+  return true;
+}
+
+// A character of the locale's own set (ISO-8859-1 and the like, whose
+// terminals send æ as the one byte e6): a byte it does not know is dropped,
+// and an unfinished one is dropped whole at a pause.
+bool KeyDecoder::DecodeLocaleCharacter(bool resolve) {
+  wchar_t wide = 0;
+  std::mbstate_t state{};
+  const std::size_t length = std::mbrtowc(&wide, pending_.data(), pending_.size(), &state);
+  if (length == static_cast<std::size_t>(-2)) {
+    if (resolve) pending_.clear();
+    return resolve;
+  }
+  if (length == static_cast<std::size_t>(-1) || length == 0) {
+    pending_.erase(0, 1);
+    return true;
+  }
+  pending_.erase(0, length);
+  std::uint8_t byte = 0;
+  if (TypedCharacterToCodePage(page_, static_cast<char32_t>(wide), byte)) {
+    keys_.push_back(KeyPress{byte, 0, 0});
+  }
   return true;
 }
 

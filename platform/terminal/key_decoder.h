@@ -16,6 +16,7 @@
 
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/keys.h"
+#include "platform/terminal/terminal_charset.h"
 
 namespace platform {
 
@@ -40,7 +41,10 @@ class KeyDecoder {
   // not a key: it is dropped whole, whether it arrives at once or in pieces.
   static constexpr std::size_t LONGEST_SEQUENCE = 32;
 
-  explicit KeyDecoder(CodePage page) : page_(page) {}
+  // `typedText` says how characters beyond ASCII arrive: in UTF-8, or in
+  // the character set of the locale in force (read with mbrtowc).
+  explicit KeyDecoder(CodePage page, TypedText typedText = TypedText::UTF8)
+      : page_(page), typedText_(typedText) {}
 
   void Feed(std::string_view bytes);
   // Nothing more arrived after an Escape, an unfinished sequence or a
@@ -68,6 +72,7 @@ class KeyDecoder {
   bool DecodeSs3(bool resolve);
   bool DecodeCsi(bool resolve);
   bool DecodeUtf8(bool resolve);
+  bool DecodeLocaleCharacter(bool resolve);
   // Drops the first `length` bytes, an unfinished sequence: at a pause, all
   // there is of it; otherwise the start of one too long to be a key, whose
   // rest is then dropped as it comes.
@@ -77,6 +82,7 @@ class KeyDecoder {
   void PushMouse(int buttonCode, bool pressed, int row, int column);
 
   CodePage page_;
+  TypedText typedText_;
   std::string pending_;
   // After the start of a sequence too long to be a key: the rest of it is
   // dropped as it comes, up to and with its final byte. Its parameter bytes

@@ -116,9 +116,93 @@ TEST(Console, ShowsBrightColoursAsBoldOnAnEightColourTerminal) {
   }
 }
 
-TEST(Console, DrawsCodePageCharactersWithoutAnyLocaleSet) {
-  LaunchOptions options = DriverOptions("tmux-256color");
-  options.extraEnvironment = {"LANG=", "LC_CTYPE="};
+// A terminal whose locale is not UTF-8: frames in the terminal's line
+// drawing set (libvterm shows DEC graphics as the Unicode lines), the
+// locale's own characters where it has them, ASCII stand-ins for the rest,
+// and not one byte the locale cannot show.
+struct LocaleCase {
+  const char* name;
+  std::vector<std::string> environment;
+  bool latin1;  // the locale is ISO-8859-1, made at test time
+};
+
+void PrintTo(const LocaleCase& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class Locales : public ::testing::TestWithParam<LocaleCase> {};
+
+TEST_P(Locales, DrawOnlyWhatTheLocaleCanShowOneCellEach) {
+  const LocaleCase& c = GetParam();
+  testsupport::TempDir locales;
+  LaunchOptions options = DriverOptions("xterm-256color");
+  options.extraEnvironment = c.environment;
+  if (c.latin1) {
+    const std::string name = testsupport::MakeLatin1Locale(locales.path());
+    if (name.empty()) GTEST_SKIP() << "localedef cannot make en_US.ISO-8859-1 here";
+    options.extraEnvironment = {"LOCPATH=" + locales.path(), "LANG=" + name};
+    options.utf8 = false;
+  }
+  PtyTerminal terminal;
+  ASSERT_TRUE(StartDriver(terminal, options));
+  struct Shown {
+    std::uint8_t byte;
+    char32_t ascii;   // under C and POSIX
+    char32_t latin1;  // under ISO-8859-1
+  };
+  const Shown table[] = {
+      {'A', U'A', U'A'},
+      {0xC4, U'\u2500', U'\u2500'},  // ─ through the line-drawing set
+      {0xB3, U'\u2502', U'\u2502'},  // │
+      {0xDA, U'\u250C', U'\u250C'},  // ┌
+      {0xD9, U'\u2518', U'\u2518'},  // ┘
+      {0xC5, U'\u253C', U'\u253C'},  // ┼
+      {0xB1, U'\u2592', U'\u2592'},  // ▒
+      {0xCD, U'-', U'-'},            // ═: ncurses' stand-in, xterm has no double lines
+      {0xBA, U'|', U'|'},            // ║
+      {0xC9, U'+', U'+'},            // ╔
+      {0xD5, U'+', U'+'},            // ╒: no line-drawing character at all
+      {0x1F, U'v', U'v'},            // ▼ as ncurses' down arrow
+      {0xF8, U'\u00B0', U'\u00B0'},  // ° in the line-drawing set or in Latin-1
+      {0x82, U'?', U'\u00E9'},       // é
+      {0x91, U'?', U'\u00E6'},       // æ
+      {0xFF, U' ', U'\u00A0'},       // the no-break space
+      {0x01, U'?', U'?'},            // ☺
+      {0xE0, U'?', U'?'},            // α
+  };
+  for (const Shown& shown : table) {
+    SCOPED_TRACE(static_cast<int>(shown.byte));
+    const testsupport::CellView cell = terminal.Cell(shown.byte / 32, shown.byte % 32);
+    const char32_t expected = c.latin1 ? shown.latin1 : shown.ascii;
+    if (expected == U' ') {
+      EXPECT_TRUE(cell.ch == 0 || cell.ch == U' ') << cell.ch;
+    } else {
+      EXPECT_EQ(cell.ch, expected);
+    }
+  }
+  // One cell per character: the rows below are where they belong.
+  EXPECT_EQ(terminal.RowText(STATUS_ROW).substr(0, 9), "ready pid");
+  EXPECT_EQ(terminal.Cell(7, 31).ch, c.latin1 ? U'\u00A0' : U' ');
+  for (unsigned char byte : terminal.RawOutput()) {
+    // ISO-8859-1 has printable characters in A0-FF only.
+    if (c.latin1 ? byte >= 0x80 && byte < 0xA0 : byte >= 0x80) {
+      ADD_FAILURE() << "byte " << static_cast<int>(byte) << " written";
+      break;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Console, Locales,
+                         ::testing::Values(LocaleCase{"NoLocaleSet", {"LANG=", "LC_CTYPE="}, false},
+                                           LocaleCase{"LangC", {"LANG=C"}, false},
+                                           LocaleCase{"LcAllPosix", {"LC_ALL=POSIX"}, false},
+                                           LocaleCase{"Latin1", {}, true}),
+                         RowName<LocaleCase>);
+
+// A UTF-8 locale this machine does not have still means a UTF-8 terminal.
+TEST(Console, TakesAMissingUtf8LocaleAsCUtf8) {
+  LaunchOptions options = DriverOptions("xterm-256color");
+  options.extraEnvironment = {"LANG=xx_XX.UTF-8"};
   PtyTerminal terminal;
   ASSERT_TRUE(StartDriver(terminal, options));
   EXPECT_EQ(terminal.Cell(0, 1).ch, U'\u263A');
@@ -235,6 +319,40 @@ TEST(Console, KeepsANoticeVisibleWhileWaitingForAKey) {
   // The flush after the key covers the notice with the picture again.
   EXPECT_FALSE(terminal.ScreenContains("Box too big"));
   EXPECT_EQ(terminal.Cell(NOTICE_ROW, 0).ch, U'a');  // the colour grid's row
+}
+
+// In a larger window the picture stays at the top left, and a pointer
+// beyond it is at column 80 or row 25, outside every box.
+TEST(Console, KeepsThePictureTopLeftInALargerWindowAndPutsPressesBeyondItOutside) {
+  LaunchOptions options = DriverOptions("tmux-256color");
+  options.rows = 40;
+  options.columns = 120;
+  PtyTerminal terminal;
+  ASSERT_TRUE(StartDriver(terminal, options));
+  EXPECT_EQ(terminal.Cell(0, 1).ch, U'\u263A');
+  EXPECT_EQ(terminal.RowText(STATUS_ROW).substr(0, 9), "ready pid");
+  EXPECT_EQ(terminal.RowText(STATUS_ROW).find_first_not_of(' ', 80), std::string::npos);
+  struct Press {
+    int row, column;
+    const char* logged;
+  };
+  const Press presses[] = {
+      {24, 79, "at 24,79"},  // the picture's last cell
+      {10, 100, "at 10,80"}, {30, 5, "at 25,5"}, {39, 119, "at 25,80"}, {24, 80, "at 24,80"},
+  };
+  int logged = 0;
+  for (const Press& press : presses) {
+    SCOPED_TRACE(press.logged);
+    terminal.MouseMove(press.row, press.column);
+    terminal.MouseButton(1, true);
+    ASSERT_TRUE(
+        terminal.WaitForText("#" + std::to_string(++logged) + " mouse L1 R0 " + press.logged))
+        << terminal.ScreenText();
+    terminal.MouseButton(1, false);
+    ASSERT_TRUE(
+        terminal.WaitForText("#" + std::to_string(++logged) + " mouse L0 R0 " + press.logged))
+        << terminal.ScreenText();
+  }
 }
 
 TEST(Console, AsksToEnlargeASmallTerminalAndShowsThePictureOnceItFits) {

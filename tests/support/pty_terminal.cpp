@@ -101,6 +101,7 @@ bool PtyTerminal::Start(const LaunchOptions& options) {
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
   vt_ = vterm_new(rows_, columns_);
   vterm_set_utf8(vt_, 1);
+  latin1_ = !options.utf8;
   vterm_output_set_callback(vt_, PtyTerminalCallbacks::Output, this);
   screen_ = vterm_obtain_screen(vt_);
   vterm_screen_set_callbacks(screen_, &screenCallbacks, this);
@@ -130,7 +131,23 @@ void PtyTerminal::Pump(int ms) {
       ssize_t got = read(master_, buf, sizeof buf);
       if (got > 0) {
         raw_.append(buf, static_cast<std::size_t>(got));
-        vterm_input_write(vt_, buf, static_cast<std::size_t>(got));
+        if (latin1_) {
+          // libvterm reads no Latin-1: each upper-half byte is given to it
+          // as the same character in UTF-8.
+          std::string text;
+          for (ssize_t i = 0; i < got; ++i) {
+            const auto byte = static_cast<unsigned char>(buf[i]);
+            if (byte < 0x80) {
+              text += static_cast<char>(byte);
+            } else {
+              text += static_cast<char>(0xC0 | (byte >> 6));
+              text += static_cast<char>(0x80 | (byte & 0x3F));
+            }
+          }
+          vterm_input_write(vt_, text.data(), text.size());
+        } else {
+          vterm_input_write(vt_, buf, static_cast<std::size_t>(got));
+        }
         vterm_screen_flush_damage(screen_);
         continue;
       }
@@ -333,6 +350,14 @@ bool FreshTerminalModes(termios& modes) {
   close(slave);
   close(master);
   return read;
+}
+
+std::string MakeLatin1Locale(const std::string& directory) {
+  const std::string name = "en_US.ISO-8859-1";
+  const std::string command =
+      "localedef -i en_US -f ISO-8859-1 '" + directory + "/" + name + "' >/dev/null 2>&1";
+  if (std::system(command.c_str()) < 0) return "";
+  return std::filesystem::exists(directory + "/" + name + "/LC_CTYPE") ? name : "";
 }
 
 TempDir::TempDir() {

@@ -35,6 +35,9 @@ struct LaunchOptions {
   int rows = 25;
   int columns = 80;
   std::vector<std::string> extraEnvironment;  // "NAME=value"
+  // The terminal's character set: UTF-8, or ISO-8859-1 (one byte a
+  // character) as a terminal in a Latin-1 locale has it.
+  bool utf8 = true;
 };
 
 class PtyTerminal {
@@ -98,6 +101,7 @@ class PtyTerminal {
   bool altScreen_ = false;
   bool cursorVisible_ = true;
   int mouseMode_ = 0;
+  bool latin1_ = false;
   int rows_ = 25;
   int columns_ = 80;
 };
@@ -139,6 +143,11 @@ pid_t FirstChildOf(pid_t pid);
 // file `status` in its working directory.
 std::vector<std::string> UnderShellIgnoringHangUp(const std::string& program,
                                                   const std::string& redirections = "");
+
+// The locale en_US.ISO-8859-1, made with localedef in `directory` (for
+// LOCPATH) when this machine has none: the name to set in LANG, or empty
+// when localedef or its sources are missing.
+std::string MakeLatin1Locale(const std::string& directory);
 
 // A fresh temporary directory, removed with everything in it at destruction.
 class TempDir {
