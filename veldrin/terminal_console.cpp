@@ -9,14 +9,17 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminfo_keys.h"
 #include "veldrin/keyboard.h"
 
 namespace veldrin {
@@ -42,6 +45,8 @@ struct TerminalConsole::State {
   struct sigaction savedPipeAction {};
   ConsoleStatus status;
   std::string outgoing;  // UTF-8 not yet written to the terminal
+  // The key strings of TERM's terminfo entry, read when the console opens.
+  std::vector<platform::KeyString> terminalKeys;
   platform::KeyDecoder decoder{CODE_PAGE};
   // How long the rest of an escape sequence may take (ESCDELAY).
   int escapeDelayMs = platform::EscapeDelayMs();
@@ -213,6 +218,10 @@ bool TerminalConsole::Open() {
   }
   s.open = true;
   s.ReadWindowSize();
+  // Only the entry's key strings are read: the dialogue draws with plain VT
+  // sequences whatever the terminal. Mouse reports are never switched on.
+  s.terminalKeys = platform::TerminfoKeyStrings(std::getenv("TERM"));
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys);
   return true;
 }
 
@@ -316,7 +325,7 @@ void TerminalConsole::ShowBreak() {
   if (!s.open || s.status.state == ConsoleState::FAILED) return;
   // The keyboard buffer is emptied: nothing typed ahead reaches the shell.
   tcflush(s.input, TCIFLUSH);
-  s.decoder = platform::KeyDecoder(CODE_PAGE);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys);
   s.pendingScan = -1;
   s.outgoing.clear();
   platform::WriteAll(s.output, "^C\r\n");

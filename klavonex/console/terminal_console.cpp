@@ -16,6 +16,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 // term.h defines a macro for every terminfo capability name; it comes last
 // so those names cannot reach the headers above.
@@ -25,6 +26,7 @@
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminfo_keys.h"
 
 namespace klavonex {
 namespace {
@@ -71,6 +73,8 @@ struct TerminalConsole::State {
   SCREEN* screen = nullptr;
   Palette palette = Palette::NONE;
   platform::TerminalGuard guard;
+  // The key strings of TERM's terminfo entry, read when text mode starts.
+  std::vector<platform::KeyString> terminalKeys;
   platform::KeyDecoder decoder{CODE_PAGE};
   // How long the rest of an escape sequence may take (ESCDELAY).
   int escapeDelayMs = platform::EscapeDelayMs();
@@ -345,7 +349,7 @@ void LeaveTextMode(TerminalConsole::State& s) {
   s.screen = nullptr;
   s.mouseQueue.clear();
   s.keyQueue.clear();
-  s.decoder = platform::KeyDecoder(CODE_PAGE);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys);
 }
 
 }  // namespace
@@ -405,6 +409,8 @@ bool TerminalConsole::EnterTextMode() {
     return false;
   }
   SaveNcursesSignals(s);
+  s.terminalKeys = platform::TerminfoKeyStrings(std::getenv("TERM"));
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys);
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     RestoreNcursesSignals(s);
@@ -426,8 +432,9 @@ bool TerminalConsole::EnterTextMode() {
   curs_set(0);
   s.palette = SetUpColours();
   // Makes ncurses switch the terminal's mouse reports on (and off in endwin);
-  // the reports themselves are read by the key decoder.
-  mousemask(ALL_MOUSE_EVENTS, nullptr);
+  // the reports themselves are read by the key decoder. Without a mouse in
+  // the terminal's entry nothing is switched on, and ESC [ M is a key.
+  s.decoder.SetMouseReporting(mousemask(ALL_MOUSE_EVENTS, nullptr) != 0);
   mouseinterval(0);
   s.inputLost = false;
   s.endingSignal = 0;

@@ -41,10 +41,11 @@ class KeyboardTest : public EditorSession {
   void SetUp() override { dir.Write("KLAVONEX.MNU", ShippedMenu()); }
 
   // Sends one key and lets the editor redraw. An Escape needs a pause after
-  // it, or the terminal layer would read it as the start of a sequence.
+  // it longer than the escape delay (100 ms), or the terminal layer would
+  // read it as the start of a sequence.
   void Press(const std::string& key) {
     terminal.SendBytes(key);
-    terminal.Settle(key == ESCAPE ? 120 : 60);
+    terminal.Settle(key == ESCAPE ? 250 : 60);
   }
   bool Focused(int row, int column) { return terminal.Cell(row, column).bg == LIGHT_GREY; }
   ::testing::AssertionResult WaitForFocus(int row, int column) {

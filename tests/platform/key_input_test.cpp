@@ -20,13 +20,13 @@ TEST(EscapeDelay, ComesFromAValidNumberAsCursesReadsIt) {
     int delayMs;
   };
   const Case cases[] = {
-      {nullptr, 25}, {"", 25},
-      {"100", 100},  {"0", 0},
-      {"0x20", 32},  {"010", 8},
-      {"-5", 25},    {"12ms", 25},
-      {"fast", 25},  {"99999999999", 25},
-      {" 40", 40},   {"40 ", 25},
-      {"+40", 40},   {"2147483647", 2147483647},
+      {nullptr, 100}, {"", 100},
+      {"25", 25},     {"0", 0},
+      {"0x20", 32},   {"010", 8},
+      {"-5", 100},    {"12ms", 100},
+      {"fast", 100},  {"99999999999", 100},
+      {" 40", 40},    {"40 ", 100},
+      {"+40", 40},    {"2147483647", 2147483647},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeDelayFrom(c.value), c.delayMs) << (c.value ? c.value : "(unset)");
