@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/terminfo_keys.h"
 #include "tests/klavonex/editor_session.h"
 
 namespace {
@@ -111,7 +112,78 @@ INSTANTIATE_TEST_SUITE_P(Terminals, NameInputKeys,
                            return name;
                          });
 
-// The rest of an escape sequence may take as long as ESCDELAY says, 25 ms
+// Every key string of the terminal's terminfo entry, typed between two
+// letters into the save box's name input, leaves just the letters: the
+// Linux console (Shift-Tab is ESC Tab; its mouse is on), FreeBSD's console
+// (no mouse, F1 is ESC [ M), iTerm2 (Alt-arrows start with ESC ESC) and
+// rxvt. The field is reached with Tab and Enter, which every terminal sends
+// alike. Left out: the keys that type (the keypad's, Enter, Backspace) and
+// strings with a control byte the terminal's line settings act on.
+class TerminalKeyStrings : public TerminalLayerTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalKeyStrings, LeaveOnlyTheLettersTypedAroundThem) {
+  constexpr int NAME_ROW = 17, NAME_COLUMN = 31;
+  constexpr int LIGHT_GREY = 7;  // the background of the focused entry
+  dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
+  LaunchOptions options;
+  options.argv = {KLAVONEX_BINARY};
+  options.workingDirectory = dir.path();
+  options.term = GetParam();
+  ASSERT_TRUE(terminal.Start(options));
+  ASSERT_TRUE(terminal.WaitUntil([&] {
+    return terminal.ScreenContains("sound bank editor") ||
+           terminal.ScreenContains("No mouse on this terminal");
+  })) << terminal.ScreenText();
+  terminal.Settle(100);
+  if (terminal.ScreenContains("No mouse on this terminal")) {
+    terminal.SendBytes("\t");  // only takes the notice away
+    ASSERT_TRUE(terminal.WaitForText("sound bank editor"));
+  }
+  // From 'Slots 00-17' over the other column buttons and 'Load bank'.
+  terminal.SendBytes("\t\t\t\t\t\r");
+  ASSERT_TRUE(terminal.WaitForText("Save the bank")) << terminal.ScreenText();
+  for (int i = 0; i < 20 && terminal.Cell(NAME_ROW, NAME_COLUMN).bg != LIGHT_GREY; ++i) {
+    terminal.SendBytes("\t");
+    terminal.Settle(60);
+  }
+  terminal.SendBytes("\r");
+  ASSERT_TRUE(terminal.WaitForText(".SFX        ")) << terminal.ScreenText();
+
+  std::string typed = "a";
+  int strings = 0;
+  for (const platform::KeyString& key : platform::TerminfoKeyStrings(GetParam())) {
+    const std::string& bytes = key.bytes;
+    const bool types =
+        key.capability == "kent" || key.capability == "kbs" || key.capability == "kmous" ||
+        key.capability.starts_with("kp") ||
+        (key.capability.size() == 3 && key.capability[0] == 'k' && key.capability[1] >= 'a' &&
+         key.capability[1] <= 'c' && key.capability[2] >= '1' && key.capability[2] <= '3') ||
+        (bytes.size() == 3 && bytes.starts_with("\x1bO") && bytes[2] >= 'j' && bytes[2] <= 'y');
+    const bool lineControl = bytes.find_first_of(std::string("\x03\x0f\x11\x13\x16\x19\x1a\x1c",
+                                                             8)) != std::string::npos;
+    if (bytes.size() < 2 || types || lineControl) continue;
+    typed += bytes;
+    ++strings;
+  }
+  ASSERT_GT(strings, 10);
+  terminal.SendBytes(typed + "b");
+  ASSERT_TRUE(terminal.WaitForText("AB.SFX")) << terminal.ScreenText();
+  terminal.Settle(150);
+  EXPECT_EQ(Text(NAME_ROW, NAME_COLUMN, 12), "AB.SFX      ") << terminal.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeyStrings,
+                         ::testing::Values("linux", "cons25", "iTerm2.app", "rxvt-unicode"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (c == '-' || c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+// The rest of an escape sequence may take as long as ESCDELAY says, 100 ms
 // without it. In the save box's name input, a keypad 1 (ESC O q) whose "Oq"
 // comes a third of a second after its Escape is one key under a longer
 // ESCDELAY, and otherwise an Escape, which the input ignores, and two
