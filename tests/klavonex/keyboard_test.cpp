@@ -181,12 +181,15 @@ TEST_F(KeyboardTest, EveryKeyArrivesFromTheTerminal) {
   Press(ARROW_UP);
   ASSERT_TRUE(WaitForFocus(2, 40)) << "the slot button nearest in column";
 
-  // F1: the help box stays until the next key, which does nothing more.
-  Press(F1);
-  ASSERT_TRUE(WaitFor("Opens the slots of this column"));
-  Press(TAB);
-  ASSERT_TRUE(WaitWithout("Opens the slots of this column"));
-  EXPECT_TRUE(Focused(2, 40));
+  // F1, and ? where the terminal keeps F1 for itself: the help box stays
+  // until the next key, which does nothing more.
+  for (const std::string& help : {F1, std::string("?")}) {
+    Press(help);
+    ASSERT_TRUE(WaitFor("Opens the slots of this column")) << help;
+    Press(TAB);
+    ASSERT_TRUE(WaitWithout("Opens the slots of this column"));
+    EXPECT_TRUE(Focused(2, 40));
+  }
 
   // Paging in a file box: '..' and A10.SFX to A34.SFX.
   Press(ARROW_DOWN);

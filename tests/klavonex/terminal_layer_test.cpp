@@ -27,6 +27,47 @@ std::string MenuText(const char* path) {
 
 class TerminalLayerTest : public EditorSession {
  protected:
+  static constexpr int NAME_FIELD_ROW = 17, NAME_FIELD_COLUMN = 31;  // in the save box
+
+  // Starts the editor with the product menu under `term` and opens the
+  // save box's name input with Tab and Enter, which every terminal sends
+  // alike, with or without a mouse.
+  ::testing::AssertionResult OpenNameInputByKeys(const std::string& term) {
+    constexpr int LIGHT_GREY = 7;  // the background of the focused entry
+    dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
+    LaunchOptions options;
+    options.argv = {KLAVONEX_BINARY};
+    options.workingDirectory = dir.path();
+    options.term = term;
+    if (!terminal.Start(options)) return ::testing::AssertionFailure() << "cannot start";
+    if (!terminal.WaitUntil([&] {
+          return terminal.ScreenContains("sound bank editor") ||
+                 terminal.ScreenContains("No mouse on this terminal");
+        })) {
+      return ::testing::AssertionFailure() << "no start:\n" << terminal.ScreenText();
+    }
+    terminal.Settle(100);
+    if (terminal.ScreenContains("No mouse on this terminal")) {
+      terminal.SendBytes("\t");  // only takes the notice away
+      if (!terminal.WaitForText("sound bank editor")) {
+        return ::testing::AssertionFailure() << "no start box:\n" << terminal.ScreenText();
+      }
+    }
+    // From 'Slots 00-17' over the other column buttons and 'Load bank'.
+    terminal.SendBytes("\t\t\t\t\t\r");
+    if (!terminal.WaitForText("Save the bank")) {
+      return ::testing::AssertionFailure() << "no save box:\n" << terminal.ScreenText();
+    }
+    for (int i = 0; i < 20 && terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg != LIGHT_GREY;
+         ++i) {
+      terminal.SendBytes("\t");
+      terminal.Settle(60);
+    }
+    terminal.SendBytes("\r");
+    terminal.Settle(100);
+    return ::testing::AssertionSuccess();
+  }
+
   ::testing::AssertionResult StartOn(const char* menu, const std::string& text,
                                      const std::string& term = "tmux-256color", int rows = 25,
                                      const std::vector<std::string>& environment = {}) {
@@ -123,33 +164,7 @@ class TerminalKeyStrings : public TerminalLayerTest,
                            public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(TerminalKeyStrings, LeaveOnlyTheLettersTypedAroundThem) {
-  constexpr int NAME_ROW = 17, NAME_COLUMN = 31;
-  constexpr int LIGHT_GREY = 7;  // the background of the focused entry
-  dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
-  LaunchOptions options;
-  options.argv = {KLAVONEX_BINARY};
-  options.workingDirectory = dir.path();
-  options.term = GetParam();
-  ASSERT_TRUE(terminal.Start(options));
-  ASSERT_TRUE(terminal.WaitUntil([&] {
-    return terminal.ScreenContains("sound bank editor") ||
-           terminal.ScreenContains("No mouse on this terminal");
-  })) << terminal.ScreenText();
-  terminal.Settle(100);
-  if (terminal.ScreenContains("No mouse on this terminal")) {
-    terminal.SendBytes("\t");  // only takes the notice away
-    ASSERT_TRUE(terminal.WaitForText("sound bank editor"));
-  }
-  // From 'Slots 00-17' over the other column buttons and 'Load bank'.
-  terminal.SendBytes("\t\t\t\t\t\r");
-  ASSERT_TRUE(terminal.WaitForText("Save the bank")) << terminal.ScreenText();
-  for (int i = 0; i < 20 && terminal.Cell(NAME_ROW, NAME_COLUMN).bg != LIGHT_GREY; ++i) {
-    terminal.SendBytes("\t");
-    terminal.Settle(60);
-  }
-  terminal.SendBytes("\r");
-  ASSERT_TRUE(terminal.WaitForText(".SFX        ")) << terminal.ScreenText();
-
+  ASSERT_TRUE(OpenNameInputByKeys(GetParam()));
   std::string typed = "a";
   int strings = 0;
   for (const platform::KeyString& key : platform::TerminfoKeyStrings(GetParam())) {
@@ -170,7 +185,15 @@ TEST_P(TerminalKeyStrings, LeaveOnlyTheLettersTypedAroundThem) {
   terminal.SendBytes(typed + "b");
   ASSERT_TRUE(terminal.WaitForText("AB.SFX")) << terminal.ScreenText();
   terminal.Settle(150);
-  EXPECT_EQ(Text(NAME_ROW, NAME_COLUMN, 12), "AB.SFX      ") << terminal.ScreenText();
+  EXPECT_EQ(Text(NAME_FIELD_ROW, NAME_FIELD_COLUMN, 12), "AB.SFX      ") << terminal.ScreenText();
+}
+
+// Without mouse reporting (ansi has no mouse and no key that sends it),
+// ESC [ M is no mouse report, so the three characters after it are typed.
+TEST_F(TerminalLayerTest, EscBracketMTakesNoCharactersWhileTheMouseIsOff) {
+  ASSERT_TRUE(OpenNameInputByKeys("ansi"));
+  terminal.SendBytes("a\x1b[Mbcd");
+  ASSERT_TRUE(terminal.WaitForText("ABCD.SFX")) << terminal.ScreenText();
 }
 
 INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeyStrings,

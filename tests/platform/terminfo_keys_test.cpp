@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <set>
 #include <string>
@@ -170,6 +171,34 @@ TEST(TerminfoKeys, KnowsTheKeysThatTheXtermFormsDoNot) {
     ASSERT_EQ(got.size(), 1U);
     EXPECT_EQ(got[0], c.key);
   }
+}
+
+// Every entry in the database: each key string that starts with a control
+// byte (a string that starts with a character is typed on that terminal
+// too) is at most one key between two letters.
+TEST(TerminfoKeys, NoKeyStringOfAnyEntryLeaksCharacters) {
+  std::set<std::string> types;
+  for (const char* root : {"/usr/share/terminfo", "/lib/terminfo"}) {
+    std::error_code error;
+    for (const auto& file : std::filesystem::recursive_directory_iterator(root, error)) {
+      if (file.is_regular_file()) types.insert(file.path().filename().string());
+    }
+  }
+  ASSERT_GT(types.size(), 1000U) << "ncurses-term is not installed";
+  int strings = 0;
+  for (const std::string& type : types) {
+    const std::vector<KeyString> keys = TerminfoKeyStrings(type.c_str());
+    for (const KeyString& k : keys) {
+      const auto lead = static_cast<std::uint8_t>(k.bytes[0]);
+      if (k.capability == "kmous" || k.bytes.size() < 2 || (lead >= 0x20 && lead < 0x7F)) continue;
+      ++strings;
+      const std::vector<KeyPress> got = Decode(keys, "a" + k.bytes + "b", false);
+      ASSERT_TRUE(got.size() >= 2 && got.size() <= 3 && got.front() == (KeyPress{'a', 0}) &&
+                  got.back() == (KeyPress{'b', 0}))
+          << type << " " << k.capability << ": " << got.size() << " keys";
+    }
+  }
+  EXPECT_GT(strings, 50000);
 }
 
 TEST(TerminfoKeys, AnUnknownOrEmptyTypeHasNone) {
