@@ -95,9 +95,17 @@ void Take(KeyDecoder& decoder, Decoded& out) {
 
 // Decodes `bytes` fed in pieces of `pieceBytes` (all at once for 0), then
 // after a pause, as the programs do when nothing more comes.
+// A fresh decoder for `setup`: copies share the key table, so it is built
+// once per code page, as a program builds it once per run.
+KeyDecoder FreshDecoder(const Setup& setup) {
+  static const KeyDecoder WITH_KEYS[] = {KeyDecoder(CodePage::CP437, TERMINAL_KEYS),
+                                         KeyDecoder(CodePage::CP865, TERMINAL_KEYS)};
+  if (!setup.terminalKeys) return KeyDecoder(setup.page);
+  return WITH_KEYS[setup.page == CodePage::CP437 ? 0 : 1];
+}
+
 void Decode(std::string_view bytes, std::size_t pieceBytes, const Setup& setup, Decoded& out) {
-  static const std::vector<KeyString> NONE;
-  KeyDecoder decoder(setup.page, setup.terminalKeys ? TERMINAL_KEYS : NONE);
+  KeyDecoder decoder = FreshDecoder(setup);
   decoder.AwaitPositionReport(setup.reportAwaited);
   decoder.SetMouseReporting(setup.mouseOn);
   if (pieceBytes == 0) pieceBytes = bytes.size() + 1;

@@ -210,10 +210,12 @@ INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeyStrings,
 // without it. In the save box's name input, a keypad 1 (ESC O q) whose "Oq"
 // comes a third of a second after its Escape is one key under a longer
 // ESCDELAY, and otherwise an Escape, which the input ignores, and two
-// typed letters.
+// typed letters; when it comes a twentieth of a second after it, it is one
+// key already.
 struct EscapeDelayCase {
   const char* name;
   std::vector<std::string> environment;
+  int gapMs;
   const char* shown;
 };
 void PrintTo(const EscapeDelayCase& c, std::ostream* out) {
@@ -234,18 +236,18 @@ TEST_P(EscapeDelay, TheRestOfASequenceMayTakeAsLongAsEscdelaySays) {
   ASSERT_TRUE(terminal.WaitForText(".SFX        "));
 
   terminal.SendBytes("a\x1b");
-  terminal.Pump(300);
+  terminal.Pump(GetParam().gapMs);
   terminal.SendBytes("Oq");
   EXPECT_TRUE(terminal.WaitForText(GetParam().shown)) << terminal.ScreenText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EscapeDelay,
-                         ::testing::Values(EscapeDelayCase{"unset", {}, "AOQ.SFX"},
-                                           EscapeDelayCase{"invalid", {"ESCDELAY=2s"}, "AOQ.SFX"},
-                                           EscapeDelayCase{"longer", {"ESCDELAY=2000"}, "A1.SFX"}),
-                         [](const ::testing::TestParamInfo<EscapeDelayCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EscapeDelay,
+    ::testing::Values(EscapeDelayCase{"unset", {}, 300, "AOQ.SFX"},
+                      EscapeDelayCase{"invalid", {"ESCDELAY=2s"}, 300, "AOQ.SFX"},
+                      EscapeDelayCase{"longer", {"ESCDELAY=2000"}, 300, "A1.SFX"},
+                      EscapeDelayCase{"short_gap", {}, 50, "A1.SFX"}),
+    [](const ::testing::TestParamInfo<EscapeDelayCase>& p) { return std::string(p.param.name); });
 
 // 80x24: the notice hides the boxes, and the Quit entry under it stays out
 // of reach until the terminal is large enough again.
