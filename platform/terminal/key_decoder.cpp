@@ -281,12 +281,13 @@ Capability CapabilityKey(std::string_view name, std::string_view bytes, KeyPress
     int modifier;
   };
   constexpr Named STANDARD[] = {
-      {"kcuu1", UP, 1},      {"kcud1", DOWN, 1},    {"kcuf1", RIGHT, 1},  {"kcub1", LEFT, 1},
-      {"khome", HOME, 1},    {"kend", END, 1},      {"kich1", INSERT, 1}, {"kdch1", DELETE, 1},
-      {"kpp", PAGE_UP, 1},   {"knp", PAGE_DOWN, 1}, {"kb2", CENTER, 1},   {"kbeg", CENTER, 1},
-      {"kp5", CENTER, 1},    {"ka1", HOME, 1},      {"ka2", UP, 1},       {"ka3", PAGE_UP, 1},
-      {"kb1", LEFT, 1},      {"kb3", RIGHT, 1},     {"kc1", END, 1},      {"kc2", DOWN, 1},
-      {"kc3", PAGE_DOWN, 1}, {"kri", UP, 2},        {"kind", DOWN, 2},
+      {"kcuu1", UP, 1},      {"kcud1", DOWN, 1},     {"kcuf1", RIGHT, 1},  {"kcub1", LEFT, 1},
+      {"khome", HOME, 1},    {"kend", END, 1},       {"kich1", INSERT, 1}, {"kdch1", DELETE, 1},
+      {"kpp", PAGE_UP, 1},   {"knp", PAGE_DOWN, 1},  {"kb2", CENTER, 1},   {"kbeg", CENTER, 1},
+      {"kp5", CENTER, 1},    {"ka1", HOME, 1},       {"ka2", UP, 1},       {"ka3", PAGE_UP, 1},
+      {"kb1", LEFT, 1},      {"kb3", RIGHT, 1},      {"kc1", END, 1},      {"kc2", DOWN, 1},
+      {"kc3", PAGE_DOWN, 1}, {"kri", UP, 2},         {"kind", DOWN, 2},    {"kll", END, 1},
+      {"kprv", PAGE_UP, 1},  {"knxt", PAGE_DOWN, 1},
   };
   for (const Named& n : STANDARD) {
     if (name == n.name) {
@@ -332,6 +333,7 @@ KeyDecoder::KeyDecoder(CodePage page, const std::vector<KeyString>& terminalKeys
     const Capability capability = CapabilityKey(string.capability, bytes, entry.key);
     if (capability == Capability::IGNORED) continue;
     entry.isKey = capability == Capability::KEY;
+    entry.named = entry.isKey;
     if (!entry.isKey) {
       // A key the programs have no name for (Find, Help ...) is still what
       // the xterm forms read in its bytes when they read one key there, as
@@ -346,8 +348,13 @@ KeyDecoder::KeyDecoder(CodePage page, const std::vector<KeyString>& terminalKeys
     }
     keys->sorted.push_back(entry);
   }
+  // Of several capabilities with the same bytes, the first that names a key
+  // of ours counts (kend over kll where a terminal gives both to End), else
+  // the first.
   std::stable_sort(keys->sorted.begin(), keys->sorted.end(),
-                   [](const TerminalKey& a, const TerminalKey& b) { return a.bytes < b.bytes; });
+                   [](const TerminalKey& a, const TerminalKey& b) {
+                     return a.bytes != b.bytes ? a.bytes < b.bytes : a.named && !b.named;
+                   });
   keys->sorted.erase(
       std::unique(keys->sorted.begin(), keys->sorted.end(),
                   [](const TerminalKey& a, const TerminalKey& b) { return a.bytes == b.bytes; }),

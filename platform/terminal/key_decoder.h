@@ -53,11 +53,11 @@ class KeyDecoder {
   // not a key: it is dropped whole, whether it arrives at once or in pieces.
   static constexpr std::size_t LONGEST_SEQUENCE = 32;
 
-  // `terminalKeys`: the key strings of the terminal's terminfo entry. The
-  // first of several with the same bytes counts. Strings of one byte, or
-  // that start with a character, stay the characters they are; a keypad
-  // key that sends a keypad character in application mode (ESC O q) keeps
-  // typing it.
+  // `terminalKeys`: the key strings of the terminal's terminfo entry. Of
+  // several with the same bytes, the first that names a key counts. Strings
+  // of one byte, or that start with a character, stay the characters they
+  // are; a keypad key that sends a keypad character in application mode
+  // (ESC O q) keeps typing it.
   explicit KeyDecoder(CodePage page, const std::vector<KeyString>& terminalKeys = {});
 
   void Feed(std::string_view bytes);
@@ -88,6 +88,7 @@ class KeyDecoder {
   struct TerminalKey {
     std::string bytes;
     bool isKey = false;  // false: a string that means no key here, dropped whole
+    bool named = false;  // the capability names the key, not its xterm form
     KeyPress key;
   };
   struct TerminalKeys {

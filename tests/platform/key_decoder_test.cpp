@@ -286,6 +286,8 @@ const std::vector<KeyString> TERMINAL_KEYS = {
     {"kbs", "\x7f"},
     {"kmous", "\x1b[<"},
     {"kf20", "\x1b[34~"},
+    {"kund", "\x1b[9;9~"},
+    {"kf9", "\x1b[9;9~"},
     {"kf40", "\x1b[z"},
     {"kf63", "\x1b[63;3~"},
 };
@@ -295,6 +297,7 @@ TEST(KeyDecoder, ReadsTheTerminalsOwnKeyStringsFirst) {
       {"Shift-Tab on the Linux console", "\x1b\t", {{0, 15}}},
       {"F1 on an SCO console while the mouse is off", "a\x1b[Mb", {{'a', 0}, {0, 59}, {'b', 0}}},
       {"the first of two with the same bytes counts", "\x1b[Z", {{0, 15}}},
+      {"one that names a key goes before one that does not", "\x1b[9;9~", {{0, 67}}},
       {"vt52's arrows and keypad keys",
        "\x1b"
        "A\x1b?t",

@@ -101,11 +101,12 @@ class TerminfoKeys : public ::testing::TestWithParam<const char*> {};
 TEST_P(TerminfoKeys, EveryKeyStringIsOneKeyAndNothingTyped) {
   const std::vector<KeyString> keys = TerminfoKeyStrings(GetParam());
   ASSERT_FALSE(keys.empty()) << "no terminfo entry with keys";
-  std::set<std::string> seen;
+  std::multiset<std::string> strings;
+  for (const KeyString& k : keys) strings.insert(k.bytes);
   for (const KeyString& k : keys) {
     if (k.capability == "kmous") continue;  // the start of a mouse report
-    // Only the first capability with given bytes names their key.
-    const bool first = seen.insert(k.bytes).second;
+    // Bytes that several capabilities share name the key of only one.
+    const bool first = strings.count(k.bytes) == 1;
     for (bool byteByByte : {false, true}) {
       SCOPED_TRACE(k.capability + (byteByByte ? ", byte by byte" : ""));
       const std::vector<KeyPress> got = Decode(keys, "a" + k.bytes + "b", byteByByte);
