@@ -30,10 +30,9 @@ class TerminalLayerTest : public EditorSession {
   static constexpr int NAME_FIELD_ROW = 17, NAME_FIELD_COLUMN = 31;  // in the save box
 
   // Starts the editor with the product menu under `term` and opens the
-  // save box's name input with Tab and Enter, which every terminal sends
-  // alike, with or without a mouse.
-  ::testing::AssertionResult OpenNameInputByKeys(const std::string& term) {
-    constexpr int LIGHT_GREY = 7;  // the background of the focused entry
+  // save box with Tab and Enter, which every terminal sends alike, with or
+  // without a mouse.
+  ::testing::AssertionResult OpenSaveBoxByKeys(const std::string& term) {
     dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
     LaunchOptions options;
     options.argv = {KLAVONEX_BINARY};
@@ -58,6 +57,14 @@ class TerminalLayerTest : public EditorSession {
     if (!terminal.WaitForText("Save the bank")) {
       return ::testing::AssertionFailure() << "no save box:\n" << terminal.ScreenText();
     }
+    terminal.Settle(60);
+    return ::testing::AssertionSuccess();
+  }
+
+  // The same, then Tab to the name field and Enter to start the name input.
+  ::testing::AssertionResult OpenNameInputByKeys(const std::string& term) {
+    constexpr int LIGHT_GREY = 7;  // the background of the focused entry
+    if (::testing::AssertionResult opened = OpenSaveBoxByKeys(term); !opened) return opened;
     for (int i = 0; i < 20 && terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg != LIGHT_GREY;
          ++i) {
       terminal.SendBytes("\t");
@@ -186,6 +193,24 @@ TEST_P(TerminalKeyStrings, LeaveOnlyTheLettersTypedAroundThem) {
   ASSERT_TRUE(terminal.WaitForText("AB.SFX")) << terminal.ScreenText();
   terminal.Settle(150);
   EXPECT_EQ(Text(NAME_FIELD_ROW, NAME_FIELD_COLUMN, 12), "AB.SFX      ") << terminal.ScreenText();
+}
+
+// The Linux console's Shift-Tab is ESC Tab: one key that steps back in the
+// save box, not an Esc that closes it and a Tab.
+TEST_F(TerminalLayerTest, ShiftTabOfTheLinuxConsoleStepsBackAndClosesNothing) {
+  constexpr int LIGHT_GREY = 7;
+  ASSERT_TRUE(OpenSaveBoxByKeys("linux"));
+  for (int i = 0; i < 20 && terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg != LIGHT_GREY;
+       ++i) {
+    terminal.SendBytes("\t");
+    terminal.Settle(60);
+  }
+  ASSERT_EQ(terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg, LIGHT_GREY);
+  terminal.SendBytes("\t\x1b\t");  // to Save and back
+  terminal.Settle(200);
+  EXPECT_TRUE(terminal.ScreenContains("Save the bank")) << terminal.ScreenText();
+  EXPECT_EQ(terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg, LIGHT_GREY)
+      << terminal.ScreenText();
 }
 
 // Without mouse reporting (ansi has no mouse and no key that sends it),
