@@ -17,7 +17,7 @@ BUILD      := build
 ASAN_BUILD := build-asan
 JOBS       ?= 2
 DEB_PACKAGES := cmake make g++ pkg-config libncurses-dev libgtest-dev libgmock-dev \
-                libbenchmark-dev libvterm-dev netpbm clang libclang-rt-dev \
+                libbenchmark-dev libvterm-dev ncurses-term netpbm clang libclang-rt-dev \
                 nlohmann-json3-dev scdoc mandoc groff-base man-db clang-format \
                 imagemagick
 PREFIX     ?= /usr/local

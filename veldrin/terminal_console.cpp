@@ -9,15 +9,18 @@
 #include <array>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/terminal/code_page.h"
 #include "platform/terminal/key_decoder.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminfo_keys.h"
 #include "veldrin/keyboard.h"
 
 namespace veldrin {
@@ -44,6 +47,8 @@ struct TerminalConsole::State {
   ConsoleStatus status;
   std::string outgoing;  // text in the locale's character set not yet written
   platform::TypedText typedText = platform::TypedText::UTF8;
+  // The key strings of TERM's terminfo entry, read when the console opens.
+  std::vector<platform::KeyString> terminalKeys;
   platform::KeyDecoder decoder{CODE_PAGE};
   // How long the rest of an escape sequence may take (ESCDELAY).
   int escapeDelayMs = platform::EscapeDelayMs();
@@ -189,7 +194,7 @@ namespace {
 void UseLocaleCharacterSet(TerminalConsole::State& s) {
   platform::UseTerminalLocale();
   s.typedText = platform::TypedTextOfLocale();
-  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
 }
 
 }  // namespace
@@ -228,6 +233,10 @@ bool TerminalConsole::Open() {
   s.open = true;
   UseLocaleCharacterSet(s);
   s.ReadWindowSize();
+  // Only the entry's key strings are read: the dialogue draws with plain VT
+  // sequences whatever the terminal. Mouse reports are never switched on.
+  s.terminalKeys = platform::TerminfoKeyStrings(std::getenv("TERM"));
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
   return true;
 }
 
@@ -331,7 +340,7 @@ void TerminalConsole::ShowBreak() {
   if (!s.open || s.status.state == ConsoleState::FAILED) return;
   // The keyboard buffer is emptied: nothing typed ahead reaches the shell.
   tcflush(s.input, TCIFLUSH);
-  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
   s.pendingScan = -1;
   s.outgoing.clear();
   platform::WriteAll(s.output, "^C\r\n");

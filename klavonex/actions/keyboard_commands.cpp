@@ -97,9 +97,9 @@ void TypeTowards(Editor& editor, std::uint8_t code) {
   }
 }
 
-// F1: the focused entry's HELP box, as a held right button opens it. A box
-// that closes itself when the button comes up stays until the next key or
-// press of a button, which does nothing else.
+// F1 and ?: the focused entry's HELP box, as a held right button opens it.
+// A box that closes itself when the button comes up stays until the next
+// key or press of a button, which does nothing else.
 void ShowHelp(Editor& editor, const EntryZone& zone) {
   BoxStack& stack = editor.stack;
   const std::uint16_t depth = stack.depth;
@@ -245,6 +245,11 @@ void HandleKey(Editor& editor, KeyPress key) {
     case platform::CODE_ESCAPE:
       // Only the top box's OUTSIDE line acts on a press outside it.
       if (editor.stack.Top().outsideLine >= 0) Press(editor, OFF_SCREEN, OFF_SCREEN, false);
+      return;
+    case '?':
+      // F1 by a key every terminal passes on: some keep F1 for their own
+      // help. Never part of a file name, so it cannot cut a type-ahead short.
+      if (focused) ShowHelp(editor, zone);
       return;
     case 0:
       break;

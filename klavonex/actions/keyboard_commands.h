@@ -2,7 +2,7 @@
 // outside the name input (which reads its own keys while it runs).
 //
 // Enter and Space press the focused entry, Esc presses outside the top box,
-// F1 holds the right button on the focused entry: all of them through the
+// F1 and ? hold the right button on the focused entry: all of them through the
 // click handler, so they follow the same rules as the mouse.
 #pragma once
 

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <deque>
 #include <string>
+#include <vector>
 
 // term.h defines a macro for every terminfo capability name; it comes last
 // so those names cannot reach the headers above.
@@ -25,6 +26,7 @@
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/terminal_charset.h"
 #include "platform/terminal/terminal_guard.h"
+#include "platform/terminal/terminfo_keys.h"
 
 namespace klavonex {
 namespace {
@@ -75,6 +77,8 @@ struct TerminalConsole::State {
   // otherwise cells are drawn as the locale and the terminal allow.
   bool utf8 = true;
   platform::TypedText typedText = platform::TypedText::UTF8;
+  // The key strings of TERM's terminfo entry, read when text mode starts.
+  std::vector<platform::KeyString> terminalKeys;
   platform::KeyDecoder decoder{CODE_PAGE};
   // How long the rest of an escape sequence may take (ESCDELAY).
   int escapeDelayMs = platform::EscapeDelayMs();
@@ -149,7 +153,7 @@ void UseLocale(TerminalConsole::State& s) {
   std::setlocale(LC_ALL, "");
   s.utf8 = platform::UseTerminalLocale();
   s.typedText = platform::TypedTextOfLocale();
-  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
 }
 
 // The line-drawing character of ncurses' alternate set that shows `glyph`,
@@ -418,7 +422,7 @@ void LeaveTextMode(TerminalConsole::State& s) {
   s.screen = nullptr;
   s.mouseQueue.clear();
   s.keyQueue.clear();
-  s.decoder = platform::KeyDecoder(CODE_PAGE, s.typedText);
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
 }
 
 }  // namespace
@@ -478,6 +482,8 @@ bool TerminalConsole::EnterTextMode() {
     return false;
   }
   SaveNcursesSignals(s);
+  s.terminalKeys = platform::TerminfoKeyStrings(std::getenv("TERM"));
+  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
   s.screen = newterm(nullptr, stdout, stdin);
   if (s.screen == nullptr) {
     RestoreNcursesSignals(s);
@@ -499,8 +505,9 @@ bool TerminalConsole::EnterTextMode() {
   curs_set(0);
   s.palette = SetUpColours();
   // Makes ncurses switch the terminal's mouse reports on (and off in endwin);
-  // the reports themselves are read by the key decoder.
-  mousemask(ALL_MOUSE_EVENTS, nullptr);
+  // the reports themselves are read by the key decoder. Without a mouse in
+  // the terminal's entry nothing is switched on, and ESC [ M is a key.
+  s.decoder.SetMouseReporting(mousemask(ALL_MOUSE_EVENTS, nullptr) != 0);
   mouseinterval(0);
   s.inputLost = false;
   s.endingSignal = 0;

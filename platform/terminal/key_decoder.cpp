@@ -1,5 +1,6 @@
 #include "platform/terminal/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <cwchar>
 #include <vector>
@@ -194,7 +195,179 @@ std::vector<int> Numbers(std::string_view body) {
   return numbers;
 }
 
+// ESC [ and ESC O for the 8-bit CSI and SS3 bytes, which never start a
+// UTF-8 character; anything else as it is.
+std::string SevenBitForm(std::string_view bytes) {
+  if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == 0x9B) {
+    return "\x1b[" + std::string(bytes.substr(1));
+  }
+  if (!bytes.empty() && static_cast<std::uint8_t>(bytes[0]) == 0x8F) {
+    return "\x1bO" + std::string(bytes.substr(1));
+  }
+  return std::string(bytes);
+}
+
+// A keypad key in application mode, ESC O j .. ESC O y or ESC O X.
+bool IsKeypadForm(std::string_view bytes) {
+  return bytes.size() == 3 && bytes.substr(0, 2) == "\x1bO" &&
+         ((bytes[2] >= 'j' && bytes[2] <= 'y') || bytes[2] == 'X');
+}
+
+// What a terminfo key capability is to the decoder.
+enum class Capability : std::uint8_t {
+  IGNORED,  // left to the rest of the decoder
+  NO_KEY,   // read whole, means nothing
+  KEY,
+};
+
+// xterm's modifier numbers (1 + 1 Shift, 2 Alt, 4 Ctrl) of the function
+// keys past F12 as ncurses numbers them: F13-F24 Shift, F25-F36 Ctrl,
+// F37-F48 Ctrl-Shift, F49-F60 Alt, F61-F63 Alt-Shift.
+constexpr int FUNCTION_KEY_MODIFIERS[] = {1, 2, 5, 6, 3, 4};
+
+// The key a terminfo key capability names: the standard ones, the shifted
+// ones (kLFT) and ncurses' extended ones with xterm's modifier number
+// (kUP, kDN, kLFT5, kHOM3 ...).
+Capability CapabilityKey(std::string_view name, std::string_view bytes, KeyPress& key) {
+  if (name == "kmous") return Capability::IGNORED;  // the start of a mouse report
+  // The keypad's characters, also in application mode.
+  struct KeypadCharacter {
+    std::string_view name;
+    char character;
+  };
+  constexpr KeypadCharacter KEYPAD[] = {
+      {"kpADD", '+'}, {"kpSUB", '-'}, {"kpMUL", '*'}, {"kpDIV", '/'},
+      {"kpDOT", '.'}, {"kpCMA", ','}, {"kpZRO", '0'},
+  };
+  for (const KeypadCharacter& k : KEYPAD) {
+    if (name == k.name) {
+      key = KeyPress{static_cast<std::uint8_t>(k.character), 0, 0};
+      return Capability::KEY;
+    }
+  }
+  if (name.size() == 3 && name.substr(0, 2) == "kp" && name[2] >= '0' && name[2] <= '9') {
+    key = KeyPress{static_cast<std::uint8_t>(name[2]), 0, 0};
+    return Capability::KEY;
+  }
+  // Any other key with the bytes of a keypad character types that character.
+  if (IsKeypadForm(bytes)) return Capability::IGNORED;
+
+  if (name == "kbs") {
+    key = KeyPress{CODE_BACKSPACE, 0, 0};
+    return Capability::KEY;
+  }
+  if (name == "kent") {
+    key = KeyPress{CODE_ENTER, 0, 0};
+    return Capability::KEY;
+  }
+  if (name.substr(0, 4) == "kcbt") {  // back-tab, and the Linux console's second one
+    key = KeyPress{0, SCAN_SHIFT_TAB, SCAN_SHIFT_TAB};
+    return Capability::KEY;
+  }
+  if (name.size() >= 3 && name.substr(0, 2) == "kf") {
+    int number = 0;
+    for (char c : name.substr(2)) {
+      if (c < '0' || c > '9') return Capability::NO_KEY;
+      number = number * 10 + (c - '0');
+    }
+    if (number == 0) number = 10;  // F0 is F10 where a terminal has it
+    if (number > 63) return Capability::NO_KEY;
+    key = NamedKeyPress(static_cast<NamedKey>(F1 + (number - 1) % 12),
+                        FUNCTION_KEY_MODIFIERS[(number - 1) / 12]);
+    return Capability::KEY;
+  }
+  struct Named {
+    std::string_view name;
+    NamedKey key;
+    int modifier;
+  };
+  constexpr Named STANDARD[] = {
+      {"kcuu1", UP, 1},      {"kcud1", DOWN, 1},     {"kcuf1", RIGHT, 1},  {"kcub1", LEFT, 1},
+      {"khome", HOME, 1},    {"kend", END, 1},       {"kich1", INSERT, 1}, {"kdch1", DELETE, 1},
+      {"kpp", PAGE_UP, 1},   {"knp", PAGE_DOWN, 1},  {"kb2", CENTER, 1},   {"kbeg", CENTER, 1},
+      {"kp5", CENTER, 1},    {"ka1", HOME, 1},       {"ka2", UP, 1},       {"ka3", PAGE_UP, 1},
+      {"kb1", LEFT, 1},      {"kb3", RIGHT, 1},      {"kc1", END, 1},      {"kc2", DOWN, 1},
+      {"kc3", PAGE_DOWN, 1}, {"kri", UP, 2},         {"kind", DOWN, 2},    {"kll", END, 1},
+      {"kprv", PAGE_UP, 1},  {"knxt", PAGE_DOWN, 1},
+  };
+  for (const Named& n : STANDARD) {
+    if (name == n.name) {
+      key = NamedKeyPress(n.key, n.modifier);
+      return Capability::KEY;
+    }
+  }
+  // Shifted and modified: a base name, then nothing (Shift) or a modifier
+  // number from 2 to 8.
+  constexpr std::pair<std::string_view, NamedKey> MODIFIED[] = {
+      {"kUP", UP},       {"kDN", DOWN},       {"kRIT", RIGHT},  {"kLFT", LEFT},
+      {"kHOM", HOME},    {"kEND", END},       {"kIC", INSERT},  {"kDC", DELETE},
+      {"kPRV", PAGE_UP}, {"kNXT", PAGE_DOWN}, {"kBEG", CENTER},
+  };
+  for (const auto& [base, named] : MODIFIED) {
+    if (name.substr(0, base.size()) != base) continue;
+    std::string_view rest = name.substr(base.size());
+    if (rest.empty()) {
+      key = NamedKeyPress(named, 2);
+      return Capability::KEY;
+    }
+    if (rest.size() == 1 && rest[0] >= '2' && rest[0] <= '8') {
+      key = NamedKeyPress(named, rest[0] - '0');
+      return Capability::KEY;
+    }
+  }
+  return Capability::NO_KEY;
+}
+
 }  // namespace
+
+KeyDecoder::KeyDecoder(CodePage page, const std::vector<KeyString>& terminalKeys,
+                       TypedText typedText)
+    : page_(page), typedText_(typedText) {
+  auto keys = std::make_shared<TerminalKeys>();
+  for (const KeyString& string : terminalKeys) {
+    const std::string bytes = SevenBitForm(string.bytes);
+    // A string of one byte, or one that starts with a character, is what
+    // it is: Backspace stays Backspace where a terminal's Left sends ^H.
+    if (bytes.size() < 2) continue;
+    const auto lead = static_cast<std::uint8_t>(bytes[0]);
+    if ((lead >= 0x20 && lead < 0x7F) || (lead >= 0xC2 && lead <= 0xF4)) continue;
+    TerminalKey entry;
+    entry.bytes = bytes;
+    const Capability capability = CapabilityKey(string.capability, bytes, entry.key);
+    if (capability == Capability::IGNORED) continue;
+    entry.isKey = capability == Capability::KEY;
+    entry.named = entry.isKey;
+    if (!entry.isKey) {
+      // A key the programs have no name for (Find, Help ...) is still what
+      // the xterm forms read in its bytes when they read one key there, as
+      // ESC [ 1 ~ is Home; otherwise it is dropped whole.
+      KeyDecoder plain(page);
+      plain.Feed(bytes);
+      plain.Resolve();
+      KeyPress first;
+      KeyPress second;
+      entry.isKey = plain.NextKey(first) && !plain.NextKey(second);
+      entry.key = first;
+    }
+    keys->sorted.push_back(entry);
+  }
+  // Of several capabilities with the same bytes, the first that names a key
+  // of ours counts (kend over kll where a terminal gives both to End), else
+  // the first.
+  std::stable_sort(keys->sorted.begin(), keys->sorted.end(),
+                   [](const TerminalKey& a, const TerminalKey& b) {
+                     return a.bytes != b.bytes ? a.bytes < b.bytes : a.named && !b.named;
+                   });
+  keys->sorted.erase(
+      std::unique(keys->sorted.begin(), keys->sorted.end(),
+                  [](const TerminalKey& a, const TerminalKey& b) { return a.bytes == b.bytes; }),
+      keys->sorted.end());
+  for (const TerminalKey& entry : keys->sorted) {
+    keys->leads[static_cast<std::uint8_t>(entry.bytes[0])] = true;
+    keys->longest = std::max(keys->longest, entry.bytes.size());
+  }
+  if (!keys->sorted.empty()) terminalKeys_ = std::move(keys);
+}
 
 void KeyDecoder::Feed(std::string_view bytes) {
   pending_.append(bytes);
@@ -233,7 +406,18 @@ void KeyDecoder::Decode(bool resolve) {
     auto lead = static_cast<std::uint8_t>(pending_[0]);
     if (skipping_ != Skip::NONE) {
       SkipRest();
-    } else if (lead == CODE_ESCAPE) {
+      continue;
+    }
+    if (lead == 0x9B || lead == 0x8F) {
+      pending_.replace(0, 1, lead == 0x9B ? "\x1b[" : "\x1bO");
+      continue;
+    }
+    if (terminalKeys_ != nullptr && terminalKeys_->leads[lead]) {
+      const Match match = DecodeTerminalKey(resolve);
+      if (match == Match::WAIT) return;
+      if (match == Match::TAKEN) continue;
+    }
+    if (lead == CODE_ESCAPE) {
       if (!DecodeEscape(resolve)) return;
     } else if (lead < 0x80) {
       keys_.push_back(KeyPress{lead, 0, 0});
@@ -243,6 +427,35 @@ void KeyDecoder::Decode(bool resolve) {
       return;
     }
   }
+}
+
+KeyDecoder::Match KeyDecoder::DecodeTerminalKey(bool resolve) {
+  // While the mouse is on, ESC [ M starts a mouse report; while a position
+  // report is awaited, ESC [ row ; column R is that report.
+  if (mouseReporting_ && pending_.compare(0, 3, "\x1b[M") == 0) return Match::NONE;
+  const std::vector<TerminalKey>& sorted = terminalKeys_->sorted;
+  auto less = [](const TerminalKey& entry, std::string_view bytes) { return entry.bytes < bytes; };
+  // Whether the bytes so far begin a longer string: then its rest may still come.
+  if (!resolve && pending_.size() < terminalKeys_->longest) {
+    auto next = std::lower_bound(sorted.begin(), sorted.end(), std::string_view(pending_), less);
+    if (next != sorted.end() && next->bytes.size() > pending_.size() &&
+        next->bytes.compare(0, pending_.size(), pending_) == 0) {
+      return Match::WAIT;
+    }
+  }
+  for (std::size_t length = std::min(pending_.size(), terminalKeys_->longest); length >= 2;
+       --length) {
+    const std::string_view start(pending_.data(), length);
+    auto at = std::lower_bound(sorted.begin(), sorted.end(), start, less);
+    if (at == sorted.end() || at->bytes != start) continue;
+    if (reportAwaited_ && start.substr(0, 2) == "\x1b[" && start.back() == 'R') {
+      return Match::NONE;
+    }
+    if (at->isKey) keys_.push_back(at->key);
+    pending_.erase(0, length);
+    return Match::TAKEN;
+  }
+  return Match::NONE;
 }
 
 void KeyDecoder::DropUnfinished(std::size_t length, bool resolve) {
@@ -357,8 +570,8 @@ bool KeyDecoder::DecodeCsi(bool resolve) {
     pending_.erase(0, 4);
     return true;
   }
-  // ESC [ M and three bytes: an X10 mouse report.
-  if (pending_.size() >= 3 && pending_[2] == 'M') {
+  // ESC [ M and three bytes: an X10 mouse report, while the mouse is on.
+  if (mouseReporting_ && pending_.size() >= 3 && pending_[2] == 'M') {
     if (pending_.size() < 6) {
       if (resolve) pending_.clear();
       return resolve;

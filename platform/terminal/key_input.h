@@ -12,8 +12,10 @@
 namespace platform {
 
 // Milliseconds the rest of an escape sequence may take when ESCDELAY does
-// not say otherwise.
-constexpr int DEFAULT_ESCAPE_DELAY_MS = 25;
+// not say otherwise: long enough for a key whose bytes come apart over a
+// loaded machine or an ssh link, short enough that a lone Escape still
+// feels prompt.
+constexpr int DEFAULT_ESCAPE_DELAY_MS = 100;
 
 // The escape delay an ESCDELAY value asks for, read as curses reads it: a
 // whole number of milliseconds from 0 up, as strtol reads it (0x for hex, a

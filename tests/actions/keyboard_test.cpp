@@ -21,6 +21,7 @@ constexpr KeyPress ENTER{platform::CODE_ENTER, 0};
 constexpr KeyPress SPACE{platform::CODE_SPACE, 0};
 constexpr KeyPress ESCAPE{platform::CODE_ESCAPE, 0};
 constexpr KeyPress F1{0, platform::SCAN_F1};
+constexpr KeyPress QUESTION_MARK{'?', 0};
 constexpr KeyPress LEFT{0, platform::SCAN_LEFT};
 constexpr KeyPress RIGHT{0, platform::SCAN_RIGHT};
 constexpr KeyPress UP{0, platform::SCAN_UP};
@@ -284,19 +285,25 @@ TEST_F(KeyTest, EnterSkipsAHelpLineAsAClickDoes) {
   EXPECT_EQ(editor->stack.depth, 1);
 }
 
-TEST_F(KeyTest, F1ShowsASelfClosingHelpBoxUntilTheNextKeyWhichDoesNothingElse) {
-  Open(STACK_MENU);
-  console.QueueMouse(0, 0, false, false);
-  console.QueueKeysTypedAhead(std::string(1, static_cast<char>(platform::CODE_ENTER)));
-  const std::size_t flushes = console.flushes.size();
-  Key(F1);
-  // The help box was shown while the key was awaited, then closed; the
-  // Enter that closed it opened nothing.
-  ASSERT_GT(console.flushes.size(), flushes);
-  EXPECT_EQ(console.flushes[flushes].Character(16, 51), 'H');
-  EXPECT_EQ(editor->stack.depth, 1);
-  EXPECT_EQ(Focused(), "One");
-  EXPECT_EQ(console.clicks, 0);
+// '?' does what F1 does, for terminals that keep F1 for their own help.
+TEST_F(KeyTest, F1AndQuestionMarkShowASelfClosingHelpBoxUntilTheNextKeyWhichDoesNothingElse) {
+  for (KeyPress help : {F1, QUESTION_MARK}) {
+    SCOPED_TRACE(help.extended() ? "F1" : "?");
+    editor = std::make_unique<Editor>(console);  // a fresh start for each key
+    editor->screen.Clear();
+    Open(STACK_MENU);
+    console.QueueMouse(0, 0, false, false);
+    console.QueueKeysTypedAhead(std::string(1, static_cast<char>(platform::CODE_ENTER)));
+    const std::size_t flushes = console.flushes.size();
+    Key(help);
+    // The help box was shown while the key was awaited, then closed; the
+    // Enter that closed it opened nothing.
+    ASSERT_GT(console.flushes.size(), flushes);
+    EXPECT_EQ(console.flushes[flushes].Character(16, 51), 'H');
+    EXPECT_EQ(editor->stack.depth, 1);
+    EXPECT_EQ(Focused(), "One");
+    EXPECT_EQ(console.clicks, 0);
+  }
 }
 
 TEST_F(KeyTest, APressOfEitherButtonTakesAwayAHelpBoxShownByF1AndDoesNothingElse) {

@@ -41,10 +41,11 @@ class KeyboardTest : public EditorSession {
   void SetUp() override { dir.Write("KLAVONEX.MNU", ShippedMenu()); }
 
   // Sends one key and lets the editor redraw. An Escape needs a pause after
-  // it, or the terminal layer would read it as the start of a sequence.
+  // it longer than the escape delay (100 ms), or the terminal layer would
+  // read it as the start of a sequence.
   void Press(const std::string& key) {
     terminal.SendBytes(key);
-    terminal.Settle(key == ESCAPE ? 120 : 60);
+    terminal.Settle(key == ESCAPE ? 250 : 60);
   }
   bool Focused(int row, int column) { return terminal.Cell(row, column).bg == LIGHT_GREY; }
   ::testing::AssertionResult WaitForFocus(int row, int column) {
@@ -180,12 +181,15 @@ TEST_F(KeyboardTest, EveryKeyArrivesFromTheTerminal) {
   Press(ARROW_UP);
   ASSERT_TRUE(WaitForFocus(2, 40)) << "the slot button nearest in column";
 
-  // F1: the help box stays until the next key, which does nothing more.
-  Press(F1);
-  ASSERT_TRUE(WaitFor("Opens the slots of this column"));
-  Press(TAB);
-  ASSERT_TRUE(WaitWithout("Opens the slots of this column"));
-  EXPECT_TRUE(Focused(2, 40));
+  // F1, and ? where the terminal keeps F1 for itself: the help box stays
+  // until the next key, which does nothing more.
+  for (const std::string& help : {F1, std::string("?")}) {
+    Press(help);
+    ASSERT_TRUE(WaitFor("Opens the slots of this column")) << help;
+    Press(TAB);
+    ASSERT_TRUE(WaitWithout("Opens the slots of this column"));
+    EXPECT_TRUE(Focused(2, 40));
+  }
 
   // Paging in a file box: '..' and A10.SFX to A34.SFX.
   Press(ARROW_DOWN);

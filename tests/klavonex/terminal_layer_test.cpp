@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/terminfo_keys.h"
 #include "tests/klavonex/editor_session.h"
 
 namespace {
@@ -26,6 +27,54 @@ std::string MenuText(const char* path) {
 
 class TerminalLayerTest : public EditorSession {
  protected:
+  static constexpr int NAME_FIELD_ROW = 17, NAME_FIELD_COLUMN = 31;  // in the save box
+
+  // Starts the editor with the product menu under `term` and opens the
+  // save box with Tab and Enter, which every terminal sends alike, with or
+  // without a mouse.
+  ::testing::AssertionResult OpenSaveBoxByKeys(const std::string& term) {
+    dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
+    LaunchOptions options;
+    options.argv = {KLAVONEX_BINARY};
+    options.workingDirectory = dir.path();
+    options.term = term;
+    if (!terminal.Start(options)) return ::testing::AssertionFailure() << "cannot start";
+    if (!terminal.WaitUntil([&] {
+          return terminal.ScreenContains("sound bank editor") ||
+                 terminal.ScreenContains("No mouse on this terminal");
+        })) {
+      return ::testing::AssertionFailure() << "no start:\n" << terminal.ScreenText();
+    }
+    terminal.Settle(100);
+    if (terminal.ScreenContains("No mouse on this terminal")) {
+      terminal.SendBytes("\t");  // only takes the notice away
+      if (!terminal.WaitForText("sound bank editor")) {
+        return ::testing::AssertionFailure() << "no start box:\n" << terminal.ScreenText();
+      }
+    }
+    // From 'Slots 00-17' over the other column buttons and 'Load bank'.
+    terminal.SendBytes("\t\t\t\t\t\r");
+    if (!terminal.WaitForText("Save the bank")) {
+      return ::testing::AssertionFailure() << "no save box:\n" << terminal.ScreenText();
+    }
+    terminal.Settle(60);
+    return ::testing::AssertionSuccess();
+  }
+
+  // The same, then Tab to the name field and Enter to start the name input.
+  ::testing::AssertionResult OpenNameInputByKeys(const std::string& term) {
+    constexpr int LIGHT_GREY = 7;  // the background of the focused entry
+    if (::testing::AssertionResult opened = OpenSaveBoxByKeys(term); !opened) return opened;
+    for (int i = 0; i < 20 && terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg != LIGHT_GREY;
+         ++i) {
+      terminal.SendBytes("\t");
+      terminal.Settle(60);
+    }
+    terminal.SendBytes("\r");
+    terminal.Settle(100);
+    return ::testing::AssertionSuccess();
+  }
+
   ::testing::AssertionResult StartOn(const char* menu, const std::string& text,
                                      const std::string& term = "tmux-256color", int rows = 25,
                                      const std::vector<std::string>& environment = {}) {
@@ -111,14 +160,87 @@ INSTANTIATE_TEST_SUITE_P(Terminals, NameInputKeys,
                            return name;
                          });
 
-// The rest of an escape sequence may take as long as ESCDELAY says, 25 ms
+// Every key string of the terminal's terminfo entry, typed between two
+// letters into the save box's name input, leaves just the letters: the
+// Linux console (Shift-Tab is ESC Tab; its mouse is on), FreeBSD's console
+// (no mouse, F1 is ESC [ M), iTerm2 (Alt-arrows start with ESC ESC) and
+// rxvt. The field is reached with Tab and Enter, which every terminal sends
+// alike. Left out: the keys that type (the keypad's, Enter, Backspace) and
+// strings with a control byte the terminal's line settings act on.
+class TerminalKeyStrings : public TerminalLayerTest,
+                           public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(TerminalKeyStrings, LeaveOnlyTheLettersTypedAroundThem) {
+  ASSERT_TRUE(OpenNameInputByKeys(GetParam()));
+  std::string typed = "a";
+  int strings = 0;
+  for (const platform::KeyString& key : platform::TerminfoKeyStrings(GetParam())) {
+    const std::string& bytes = key.bytes;
+    const bool types =
+        key.capability == "kent" || key.capability == "kbs" || key.capability == "kmous" ||
+        key.capability.starts_with("kp") ||
+        (key.capability.size() == 3 && key.capability[0] == 'k' && key.capability[1] >= 'a' &&
+         key.capability[1] <= 'c' && key.capability[2] >= '1' && key.capability[2] <= '3') ||
+        (bytes.size() == 3 && bytes.starts_with("\x1bO") && bytes[2] >= 'j' && bytes[2] <= 'y');
+    const bool lineControl = bytes.find_first_of(std::string("\x03\x0f\x11\x13\x16\x19\x1a\x1c",
+                                                             8)) != std::string::npos;
+    if (bytes.size() < 2 || types || lineControl) continue;
+    typed += bytes;
+    ++strings;
+  }
+  ASSERT_GT(strings, 10);
+  terminal.SendBytes(typed + "b");
+  ASSERT_TRUE(terminal.WaitForText("AB.SFX")) << terminal.ScreenText();
+  terminal.Settle(150);
+  EXPECT_EQ(Text(NAME_FIELD_ROW, NAME_FIELD_COLUMN, 12), "AB.SFX      ") << terminal.ScreenText();
+}
+
+// The Linux console's Shift-Tab is ESC Tab: one key that steps back in the
+// save box, not an Esc that closes it and a Tab.
+TEST_F(TerminalLayerTest, ShiftTabOfTheLinuxConsoleStepsBackAndClosesNothing) {
+  constexpr int LIGHT_GREY = 7;
+  ASSERT_TRUE(OpenSaveBoxByKeys("linux"));
+  for (int i = 0; i < 20 && terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg != LIGHT_GREY;
+       ++i) {
+    terminal.SendBytes("\t");
+    terminal.Settle(60);
+  }
+  ASSERT_EQ(terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg, LIGHT_GREY);
+  terminal.SendBytes("\t\x1b\t");  // to Save and back
+  terminal.Settle(200);
+  EXPECT_TRUE(terminal.ScreenContains("Save the bank")) << terminal.ScreenText();
+  EXPECT_EQ(terminal.Cell(NAME_FIELD_ROW, NAME_FIELD_COLUMN).bg, LIGHT_GREY)
+      << terminal.ScreenText();
+}
+
+// Without mouse reporting (ansi has no mouse and no key that sends it),
+// ESC [ M is no mouse report, so the three characters after it are typed.
+TEST_F(TerminalLayerTest, EscBracketMTakesNoCharactersWhileTheMouseIsOff) {
+  ASSERT_TRUE(OpenNameInputByKeys("ansi"));
+  terminal.SendBytes("a\x1b[Mbcd");
+  ASSERT_TRUE(terminal.WaitForText("ABCD.SFX")) << terminal.ScreenText();
+}
+
+INSTANTIATE_TEST_SUITE_P(Terminals, TerminalKeyStrings,
+                         ::testing::Values("linux", "cons25", "iTerm2.app", "rxvt-unicode"),
+                         [](const ::testing::TestParamInfo<const char*>& p) {
+                           std::string name = p.param;
+                           for (char& c : name) {
+                             if (c == '-' || c == '.') c = '_';
+                           }
+                           return name;
+                         });
+
+// The rest of an escape sequence may take as long as ESCDELAY says, 100 ms
 // without it. In the save box's name input, a keypad 1 (ESC O q) whose "Oq"
 // comes a third of a second after its Escape is one key under a longer
 // ESCDELAY, and otherwise an Escape, which the input ignores, and two
-// typed letters.
+// typed letters; when it comes a twentieth of a second after it, it is one
+// key already.
 struct EscapeDelayCase {
   const char* name;
   std::vector<std::string> environment;
+  int gapMs;
   const char* shown;
 };
 void PrintTo(const EscapeDelayCase& c, std::ostream* out) {
@@ -139,18 +261,18 @@ TEST_P(EscapeDelay, TheRestOfASequenceMayTakeAsLongAsEscdelaySays) {
   ASSERT_TRUE(terminal.WaitForText(".SFX        "));
 
   terminal.SendBytes("a\x1b");
-  terminal.Pump(300);
+  terminal.Pump(GetParam().gapMs);
   terminal.SendBytes("Oq");
   EXPECT_TRUE(terminal.WaitForText(GetParam().shown)) << terminal.ScreenText();
 }
 
-INSTANTIATE_TEST_SUITE_P(Settings, EscapeDelay,
-                         ::testing::Values(EscapeDelayCase{"unset", {}, "AOQ.SFX"},
-                                           EscapeDelayCase{"invalid", {"ESCDELAY=2s"}, "AOQ.SFX"},
-                                           EscapeDelayCase{"longer", {"ESCDELAY=2000"}, "A1.SFX"}),
-                         [](const ::testing::TestParamInfo<EscapeDelayCase>& p) {
-                           return std::string(p.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Settings, EscapeDelay,
+    ::testing::Values(EscapeDelayCase{"unset", {}, 300, "AOQ.SFX"},
+                      EscapeDelayCase{"invalid", {"ESCDELAY=2s"}, 300, "AOQ.SFX"},
+                      EscapeDelayCase{"longer", {"ESCDELAY=2000"}, 300, "A1.SFX"},
+                      EscapeDelayCase{"short_gap", {}, 50, "A1.SFX"}),
+    [](const ::testing::TestParamInfo<EscapeDelayCase>& p) { return std::string(p.param.name); });
 
 // 80x24: the notice hides the boxes, and the Quit entry under it stays out
 // of reach until the terminal is large enough again.

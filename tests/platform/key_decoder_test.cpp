@@ -26,6 +26,7 @@ struct DecodeCase {
   // and the positions (row, column) reported.
   bool positionAsked = false;
   std::vector<std::pair<int, int>> reports = {};
+  bool mouseOn = false;  // whether the program has mouse reporting on
 };
 
 const DecodeCase DECODE_CASES[] = {
@@ -105,7 +106,21 @@ const DecodeCase DECODE_CASES[] = {
      "x",
      {{'x', 0}}},
     {"Escape then a control key", "\x1b\r", {{27, 0}, {13, 0}}},
-    {"mouse reports, X10 and SGR", "\x1b[M !!\x1b[M#!!\x1b[<2;80;25M\x1b[<2;80;25m", {}},
+    {"mouse reports, X10 and SGR",
+     "\x1b[M !!\x1b[M#!!\x1b[<2;80;25M\x1b[<2;80;25m",
+     {},
+     false,
+     {},
+     true},
+    {"ESC [ M with the mouse off means nothing, and what follows is typed",
+     "\x1b[M !!",
+     {{' ', 0}, {'!', 0}, {'!', 0}}},
+    {"8-bit CSI and SS3",
+     "\x9b"
+     "A\x8f"
+     "B\x9b"
+     "15;5~",
+     {{0, 72}, {0, 80}, {0, 98}}},
     {"SS3 with intermediate bytes is dropped whole", "\x1bO A\x1bO1!Px", {{'x', 0}}},
     // 40 parameter bytes: longer than any sequence a terminal sends.
     {"a sequence too long to be a key is dropped whole",
@@ -128,6 +143,7 @@ TEST(KeyDecoder, TurnsTerminalBytesIntoKeys) {
   for (const DecodeCase& c : DECODE_CASES) {
     KeyDecoder decoder(CodePage::CP865);
     decoder.AwaitPositionReport(c.positionAsked);
+    decoder.SetMouseReporting(c.mouseOn);
     decoder.Feed(c.bytes);
     decoder.Resolve();
     EXPECT_EQ(KeysOf(decoder), c.keys) << c.name;
@@ -140,6 +156,7 @@ TEST(KeyDecoder, SequencesSplitAcrossReadsStayWhole) {
   for (const DecodeCase& c : DECODE_CASES) {
     KeyDecoder decoder(CodePage::CP865);
     decoder.AwaitPositionReport(c.positionAsked);
+    decoder.SetMouseReporting(c.mouseOn);
     std::vector<KeyPress> keys;
     for (char b : c.bytes) {
       decoder.Feed(std::string_view(&b, 1));
@@ -219,6 +236,7 @@ TEST(KeyDecoder, MouseReportsGiveButtonCellAndDirection) {
     for (bool byteByByte : {false, true}) {
       SCOPED_TRACE(std::string(c.name) + (byteByByte ? ", byte by byte" : ""));
       KeyDecoder decoder(CodePage::CP437);
+      decoder.SetMouseReporting(true);
       if (byteByByte) {
         for (char b : c.bytes) decoder.Feed(std::string_view(&b, 1));
       } else {
@@ -235,6 +253,109 @@ TEST(KeyDecoder, MouseReportsGiveButtonCellAndDirection) {
       EXPECT_FALSE(decoder.waiting());
     }
   }
+}
+
+// Key strings as terminals' terminfo entries list them (the Linux console,
+// SCO and FreeBSD consoles, vt52, iTerm2, a Wyse, an 8-bit xterm, Sun,
+// PuTTY, rxvt), taken by the decoder over what the xterm forms would read.
+const std::vector<KeyString> TERMINAL_KEYS = {
+    {"kcbt", "\x1b\t"},
+    {"kf1", "\x1b[M"},
+    {"kcbt2", "\x1b[Z"},
+    {"kf14", "\x1b[Z"},
+    {"kcuu1",
+     "\x1b"
+     "A"},
+    {"kf5", "\x1b?t"},
+    {"kDN3", "\x1b\x1b[B"},
+    {"kf2",
+     "\x01"
+     "A\r"},
+    {"kf6",
+     "\x9b"
+     "17~"},
+    {"kf7", "\x1b[230z"},
+    {"kpADD", "\x1bOl"},
+    {"ka1", "\x1bOq"},
+    {"kf0", "\x1bOy"},
+    {"kfnd", "\x1b[1~"},
+    {"kcan", "\x1b[8;9x"},
+    {"kLFT5", "\x1bOd"},
+    {"kf15", "\x1b[1;2R"},
+    {"kcub1", "\x08"},
+    {"kbs", "\x7f"},
+    {"kmous", "\x1b[<"},
+    {"kf20", "\x1b[34~"},
+    {"kund", "\x1b[9;9~"},
+    {"kf9", "\x1b[9;9~"},
+    {"kf40", "\x1b[z"},
+    {"kf63", "\x1b[63;3~"},
+};
+
+TEST(KeyDecoder, ReadsTheTerminalsOwnKeyStringsFirst) {
+  const DecodeCase cases[] = {
+      {"Shift-Tab on the Linux console", "\x1b\t", {{0, 15}}},
+      {"F1 on an SCO console while the mouse is off", "a\x1b[Mb", {{'a', 0}, {0, 59}, {'b', 0}}},
+      {"the first of two with the same bytes counts", "\x1b[Z", {{0, 15}}},
+      {"one that names a key goes before one that does not", "\x1b[9;9~", {{0, 67}}},
+      {"vt52's arrows and keypad keys",
+       "\x1b"
+       "A\x1b?t",
+       {{0, 72}, {0, 63}}},
+      {"Alt-Down of iTerm2", "\x1b\x1b[B", {{0, 160}}},
+      {"an F-key that starts with Ctrl-A, and Ctrl-A alone",
+       "\x01"
+       "A\rx\x01",
+       {{0, 60}, {'x', 0}, {1, 0}}},
+      {"an 8-bit F6",
+       "\x9b"
+       "17~",
+       {{0, 64}}},
+      {"a key the xterm forms would drop", "\x1b[230z", {{0, 65}}},
+      {"the keypad's characters", "\x1bOl\x1bOq\x1bOy", {{'+', 0}, {'1', 0}, {'9', 0}}},
+      {"a key with no name here reads as its xterm form", "\x1b[1~", {{0, 71}}},
+      {"a key with no name here and no xterm form is dropped", "\x1b[8;9xz", {{'z', 0}}},
+      {"modified keys", "\x1bOd\x1b[63;3~\x1b[34~\x1b[z", {{0, 115}, {0, 106}, {0, 91}, {0, 97}}},
+      {"Shift-F3 or a position report, as awaited",
+       "\x1b[1;2R\x1b[1;2R",
+       {{0, 86}},
+       true,
+       {{1, 2}}},
+      {"one byte strings stay what they are", "\x08\x7f", {{8, 0}, {127, 0}}},
+      {"an unfinished key string is dropped whole", "\x1b[23", {}},
+  };
+  for (const DecodeCase& c : cases) {
+    for (bool byteByByte : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (byteByByte ? ", byte by byte" : ""));
+      KeyDecoder decoder(CodePage::CP437, TERMINAL_KEYS);
+      decoder.AwaitPositionReport(c.positionAsked);
+      std::vector<KeyPress> keys;
+      for (std::size_t at = 0; at < c.bytes.size(); at += byteByByte ? 1 : c.bytes.size()) {
+        decoder.Feed(std::string_view(c.bytes).substr(at, byteByByte ? 1 : c.bytes.size()));
+        for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
+      }
+      decoder.Resolve();
+      for (KeyPress k : KeysOf(decoder)) keys.push_back(k);
+      EXPECT_EQ(keys, c.keys);
+      EXPECT_EQ(ReportsOf(decoder), c.reports);
+      EXPECT_FALSE(decoder.waiting());
+    }
+  }
+}
+
+TEST(KeyDecoder, EscBracketMIsAMouseReportOnlyWhileTheMouseIsOn) {
+  KeyDecoder decoder(CodePage::CP437, TERMINAL_KEYS);
+  decoder.Feed("\x1b[M !!");
+  EXPECT_EQ(KeysOf(decoder), (std::vector<KeyPress>{{0, 59}, {' ', 0}, {'!', 0}, {'!', 0}}));
+  decoder.SetMouseReporting(true);
+  decoder.Feed("\x1b[M !!");
+  MouseReport report;
+  EXPECT_TRUE(decoder.NextMouse(report));
+  EXPECT_TRUE(KeysOf(decoder).empty());
+  decoder.SetMouseReporting(false);
+  decoder.Feed("\x1b[M !!");
+  EXPECT_FALSE(decoder.NextMouse(report));
+  EXPECT_EQ(KeysOf(decoder).size(), 4U);
 }
 
 }  // namespace

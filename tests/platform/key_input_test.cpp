@@ -20,13 +20,13 @@ TEST(EscapeDelay, ComesFromAValidNumberAsCursesReadsIt) {
     int delayMs;
   };
   const Case cases[] = {
-      {nullptr, 25}, {"", 25},
-      {"100", 100},  {"0", 0},
-      {"0x20", 32},  {"010", 8},
-      {"-5", 25},    {"12ms", 25},
-      {"fast", 25},  {"99999999999", 25},
-      {" 40", 40},   {"40 ", 25},
-      {"+40", 40},   {"2147483647", 2147483647},
+      {nullptr, 100}, {"", 100},
+      {"25", 25},     {"0", 0},
+      {"0x20", 32},   {"010", 8},
+      {"-5", 100},    {"12ms", 100},
+      {"fast", 100},  {"99999999999", 100},
+      {" 40", 40},    {"40 ", 100},
+      {"+40", 40},    {"2147483647", 2147483647},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeDelayFrom(c.value), c.delayMs) << (c.value ? c.value : "(unset)");
@@ -100,6 +100,15 @@ TEST(ReadKeyInput, ASequenceIsOneKeyWhenItsRestComesWithinTheDelay) {
       {"a longer gap after a short delay", {{0, "\x1b"}, {200, "[A"}}, 25, escapeThenTyped},
       {"a lone Escape still acts", {{0, "\x1b"}, {400, "x"}}, 300, {ESCAPE, {'x', 0}}},
       {"a lone Escape with no delay", {{0, "\x1b"}, {1, "[A"}}, 0, escapeThenTyped},
+      {"gaps of 10, 50 and 90 ms within the default delay",
+       {{0, "\x1b"}, {10, "["}, {50, "1;5"}, {90, "A"}},
+       DEFAULT_ESCAPE_DELAY_MS,
+       {{0, 141}}},
+      {"a lone Escape after the default delay", {{0, "\x1b"}, {101, "x"}}, 100, {ESCAPE, {'x', 0}}},
+      {"an unfinished sequence is dropped whole after the delay",
+       {{0, "\x1b[1;"}, {150, "5A"}},
+       100,
+       {{'5', 0}, {'A', 0}}},
       {"a pause between keys is no pause in a sequence",
        {{0, "a"}, {500, "\x1b[A"}},
        25,

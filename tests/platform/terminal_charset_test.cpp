@@ -101,7 +101,7 @@ std::vector<int> Codes(const std::vector<KeyPress>& keys) {
 // keys around them stay whole.
 TEST_F(LocaleTest, ReadsTypedTextInTheLocalesCharacterSet) {
   ASSERT_NE(std::setlocale(LC_CTYPE, "C"), nullptr);
-  KeyDecoder ascii(CodePage::CP865, TypedText::LOCALE);
+  KeyDecoder ascii(CodePage::CP865, {}, TypedText::LOCALE);
   ascii.Feed(
       "a\xE6"
       "b\x1b[A\xF8");
@@ -111,7 +111,7 @@ TEST_F(LocaleTest, ReadsTypedTextInTheLocalesCharacterSet) {
   // A character of several bytes may come in pieces; an unfinished one is
   // dropped at a pause.
   ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
-  KeyDecoder multibyte(CodePage::CP865, TypedText::LOCALE);
+  KeyDecoder multibyte(CodePage::CP865, {}, TypedText::LOCALE);
   multibyte.Feed("\xC3");
   EXPECT_TRUE(multibyte.waiting());
   multibyte.Feed("\xB8z\xC3");  // ø, z, half of a character

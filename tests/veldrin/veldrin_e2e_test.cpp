@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/terminfo_keys.h"
 #include "tests/support/pty_terminal.h"
 #include "tests/tintra/run_process.h"
 #include "tests/veldrin/test_config.h"
@@ -224,20 +225,69 @@ TEST_F(VeldrinTest, ShiftF3AndCtrlF3InTheLineDoNothing) {
   EXPECT_TRUE(term.WaitForText("5) Machine to modem speed..: 144 baud")) << term.ScreenText();
 }
 
-// The rest of an escape sequence may take as long as ESCDELAY says, 25 ms
+// Every key string of the terminal's terminfo entry, typed between two
+// letters into the line, leaves just the letters: the Linux console
+// (Shift-Tab is ESC Tab), FreeBSD's (F1 is ESC [ M), vt52 (ESC A is Up),
+// iTerm2 (Alt-arrows start with ESC ESC), an 8-bit xterm (CSI is one byte)
+// and a Wyse 50, whose F-keys start with Ctrl-A, which clears the line, and
+// end with Enter. Left out: the keys that type (the keypad's, Enter,
+// Backspace) and those with Ctrl-C in them.
+TEST_F(VeldrinTest, TheTerminalsKeyStringsLeaveOnlyTheLettersTypedAroundThem) {
+  for (const char* type : {"linux", "cons25", "vt52", "iTerm2.app", "xterm-8bit", "wy50"}) {
+    SCOPED_TRACE(type);
+    std::string typed = "a";
+    int strings = 0;
+    for (const platform::KeyString& key : platform::TerminfoKeyStrings(type)) {
+      const std::string& name = key.capability;
+      const bool types = name == "kent" || name == "kbs" || name == "kmous" ||
+                         name.starts_with("kp") ||
+                         (name.size() == 3 && name[1] >= 'a' && name[1] <= 'c' && name[2] >= '1' &&
+                          name[2] <= '3');
+      const std::string& bytes = key.bytes;
+      const std::size_t body = bytes.starts_with("\x1bO") ? 2 : bytes.starts_with("\x8f") ? 1 : 0;
+      const bool keypadForm = body > 0 && bytes.size() == body + 1 &&
+                              ((bytes[body] >= 'j' && bytes[body] <= 'y') || bytes[body] == 'X');
+      if (bytes.size() < 2 || types || keypadForm || bytes.find('\x03') != std::string::npos) {
+        continue;
+      }
+      typed += bytes;
+      ++strings;
+    }
+    ASSERT_GT(strings, 8);
+    testsupport::PtyTerminal run;
+    testsupport::LaunchOptions options;
+    options.argv = {VELDRIN_BINARY};
+    options.workingDirectory = dir.path();
+    options.term = type;
+    ASSERT_TRUE(run.Start(options));
+    ASSERT_TRUE(run.WaitForText("(y/N) ?"));
+    run.SendBytes("y5");
+    ASSERT_TRUE(run.WaitForText("Enter new Machine to modem speed..: "));
+    run.SendBytes(typed + "b");
+    const std::string line = "Enter new Machine to modem speed..: ab";
+    EXPECT_TRUE(run.WaitUntil([&] { return Trimmed(run.RowText(16)).ends_with("b"); }))
+        << run.ScreenText();
+    EXPECT_EQ(Trimmed(run.RowText(16)), line) << run.ScreenText();
+  }
+}
+
+// The rest of an escape sequence may take as long as ESCDELAY says, 100 ms
 // without it. A Left arrow whose "[D" comes a third of a second after its
 // Escape is one key (ignored in the line) under a longer ESCDELAY, and
-// otherwise an Escape, which clears the line, and two typed characters.
+// otherwise an Escape, which clears the line, and two typed characters;
+// when it comes a twentieth of a second after it, it is one key already.
 TEST_F(VeldrinTest, TheRestOfASequenceMayTakeAsLongAsEscdelaySays) {
   struct Case {
     const char* name;
     std::vector<std::string> environment;
+    int gapMs;
     std::string typed;
   };
   const Case cases[] = {
-      {"unset", {}, "[D3"},
-      {"invalid", {"ESCDELAY=2s"}, "[D3"},
-      {"longer", {"ESCDELAY=2000"}, "123"},
+      {"unset", {}, 300, "[D3"},
+      {"invalid", {"ESCDELAY=2s"}, 300, "[D3"},
+      {"longer", {"ESCDELAY=2000"}, 300, "123"},
+      {"unset, a short gap", {}, 50, "123"},
   };
   for (const Case& c : cases) {
     testsupport::PtyTerminal run;
@@ -250,7 +300,7 @@ TEST_F(VeldrinTest, TheRestOfASequenceMayTakeAsLongAsEscdelaySays) {
     run.SendBytes("y5");
     ASSERT_TRUE(run.WaitForText("Enter new Machine to modem speed..: ")) << c.name;
     run.SendBytes("12\x1b");
-    run.Pump(300);
+    run.Pump(c.gapMs);
     run.SendBytes("[D3");
     const std::string line = "Enter new Machine to modem speed..: " + c.typed;
     EXPECT_TRUE(run.WaitUntil([&] { return Trimmed(run.RowText(16)) == line; }))
