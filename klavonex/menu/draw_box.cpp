@@ -21,6 +21,7 @@ constexpr std::uint8_t SEPARATOR_RIGHT = 0xB4;
 constexpr std::uint8_t DIRECTORY_FOREGROUND = 4;  // red: directory and drive rows
 constexpr int NAME_CELLS = 12;
 constexpr int SIZE_CELLS = 10;
+constexpr std::size_t UNDO_CELLS = 28;
 
 // The value of a character taken as a decimal digit (its code minus '0').
 int DigitValue(char c) {
@@ -203,7 +204,8 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
 }
 
 TextCanvas CanvasOf(Editor& editor) {
-  return TextCanvas{editor.screen, editor.zones.palette, editor.browser, editor.bank};
+  return TextCanvas{editor.screen, editor.zones.palette, editor.browser, editor.bank,
+                    editor.history};
 }
 
 int DrawText(const TextCanvas& canvas, std::string_view text, int column, int row,
@@ -289,6 +291,15 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
         column = PutText(screen, row, column, browser.directoryField.data(), DIRECTORY_FIELD_CHARS,
                          attribute);
         break;
+      case FieldCodeKind::NEXT_UNDO: {
+        // The cells past the words are left as drawn before, so the field
+        // can lie on a LINE, which shows through while there is nothing to
+        // undo. Every redraw starts from the box's blank cells.
+        const std::string shown = DescribeUndo(canvas.history);
+        PutText(screen, row, column, shown.data(), shown.size(), attribute);
+        column += static_cast<int>(UNDO_CELLS);
+        break;
+      }
     }
   }
   return column;

@@ -64,13 +64,13 @@ TEST_F(NoMouseTest, StartsKeyboardOnlyAndSaysSoUntilTheFirstKey) {
   terminal.Settle(100);
   EXPECT_EQ(VisibleText(), NOTICE + std::string("\n")) << "the notice alone, before the start box";
 
-  // The first key takes the notice away and does nothing else: six more
+  // The first key takes the notice away and does nothing else: eight more
   // Tabs then step from 'Slots 00-17' over the other three column buttons,
-  // 'Load bank' and 'Save bank' to 'Quit'.
+  // 'Undo', 'Redo', 'Load bank' and 'Save bank' to 'Quit'.
   terminal.SendBytes("\t");
   ASSERT_TRUE(WaitFor(START_BOX));
   EXPECT_FALSE(terminal.ScreenContains(NOTICE));
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 8; ++i) {
     terminal.SendBytes("\t");
     terminal.Settle(60);
   }
