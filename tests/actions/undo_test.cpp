@@ -2,7 +2,8 @@
 // UNDO, REDO and SAVEALL on real files, performed through the verbs, with
 // the model a list of whole bank states. After every step the 69 slots'
 // bytes, the total, the changed flag, what the next undo says and the file
-// SAVEALL would write must be the model's.
+// SAVEALL would write must be the model's. Then Alt-U and Alt-E in a menu
+// that has no UNDO or REDO line.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "klavonex/actions/keyboard_commands.h"
 #include "klavonex/actions/verb_table.h"
 #include "tests/menu/editor_fixture.h"
 
@@ -232,6 +234,46 @@ TEST_F(UndoModelTest, RandomRunsMatchAListOfStates) {
     Run(seed, 400, UNDO_STEP_LIMIT);
     if (HasFatalFailure()) return;
   }
+}
+
+// The keys work in any menu, and a question opened by IF SAVED closes by
+// itself once an undo brings the saved slots back.
+TEST_F(UndoModelTest, AltUAndAltEUndoAndRedoInAMenuWithoutTheVerbs) {
+  LoadMenu(
+      "BOX start\nSIZE 40 6\nTITLE 'Bank'\nTEXT '{U'\nIF SAVED\nENTRY 'Quit'\nACTION QUIT\n"
+      "BOX files\nDIRECTORY *.*\nTITLE 'Files'\n"
+      "BOX unsaved\nTITLE 'Unsaved'\nENTRY 'Cancel'\nACTION CLOSE\n");
+  constexpr KeyPress ALT_U{0, 22}, ALT_E{0, 18}, ENTER{platform::CODE_ENTER, 0};
+  auto key = [&](KeyPress k) {
+    HandleKey(*editor, k);
+    ShowScreen(*editor);
+  };
+  auto undoText = [&] { return ScreenText(2, 1, 28); };
+  ASSERT_TRUE(Push("start"));
+  ASSERT_TRUE(Push("files"));
+  editor->bank.currentSlot = 7;
+  Select("KICK.RAW");
+  TheVerbTable().Find("LOAD")->perform(*editor, 0, 0);
+  ShowScreen(*editor);
+  ASSERT_EQ(editor->stack.depth, 1);
+  EXPECT_EQ(undoText(), "Undo: KICK.RAW into 07      ");
+
+  key(ENTER);  // Quit, held back: the question opens
+  ASSERT_EQ(editor->stack.depth, 2);
+  key(ALT_U);
+  EXPECT_EQ(editor->stack.depth, 1) << "the question closed by itself";
+  EXPECT_FALSE(editor->bank.changed);
+  EXPECT_EQ(editor->bank.slots[7].length, 0u);
+  EXPECT_EQ(undoText(), std::string(28, ' '));
+  key(ALT_U);  // nothing to undo: nothing happens
+  EXPECT_EQ(editor->stack.depth, 1);
+
+  key(ALT_E);
+  EXPECT_TRUE(editor->bank.changed);
+  EXPECT_EQ(editor->bank.total, 300u);
+  EXPECT_EQ(undoText(), "Undo: KICK.RAW into 07      ");
+  key(ALT_E);  // nothing to redo
+  EXPECT_EQ(editor->bank.total, 300u);
 }
 
 }  // namespace
