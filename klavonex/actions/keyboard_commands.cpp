@@ -10,11 +10,6 @@ namespace {
 // A press no cell can be under: outside every box and every entry.
 constexpr std::uint16_t OFF_SCREEN = 0xFFFF;
 
-// Alt-U and Alt-E (PC scan codes) undo and redo in every box, as the UNDO
-// and REDO verbs do, menu or not. Ctrl-Z is left to suspend the editor.
-constexpr std::uint8_t SCAN_ALT_U = 22;
-constexpr std::uint8_t SCAN_ALT_E = 18;
-
 // Hands a press at (row, column) to the click handler as if the mouse made
 // it; the state last polled is back afterwards.
 void Press(Editor& editor, std::uint16_t row, std::uint16_t column, bool right) {
@@ -177,10 +172,12 @@ void HandleKey(Editor& editor, KeyPress key) {
     case platform::SCAN_F1:
       if (focused) ShowHelp(editor, zone);
       return;
-    case SCAN_ALT_U:
+    // Undo and redo in every box, as the verbs do, menu or not; Ctrl-Z is
+    // left to suspend the editor.
+    case platform::SCAN_ALT_U:
       PerformVerbOfKey(editor, "UNDO");
       return;
-    case SCAN_ALT_E:
+    case platform::SCAN_ALT_E:
       PerformVerbOfKey(editor, "REDO");
       return;
     case platform::SCAN_PAGE_UP:

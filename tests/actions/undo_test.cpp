@@ -243,6 +243,7 @@ TEST_F(UndoModelTest, AltUAndAltEUndoAndRedoInAMenuWithoutTheVerbs) {
       "BOX start\nSIZE 40 6\nTITLE 'Bank'\nTEXT '{U'\nIF SAVED\nENTRY 'Quit'\nACTION QUIT\n"
       "BOX files\nDIRECTORY *.*\nTITLE 'Files'\n"
       "BOX unsaved\nTITLE 'Unsaved'\nENTRY 'Cancel'\nACTION CLOSE\n");
+  // As the PC keyboard numbers them: Alt-U 22, Alt-E 18.
   constexpr KeyPress ALT_U{0, 22}, ALT_E{0, 18}, ENTER{platform::CODE_ENTER, 0};
   auto key = [&](KeyPress k) {
     HandleKey(*editor, k);
