@@ -81,7 +81,8 @@ bool UndoBankStep(BankHistory& history, SampleBank& bank);
 bool RedoBankStep(BankHistory& history, SampleBank& bank);
 
 // What the next undo would do in a few words ("Undo: KICK.RAW into 00",
-// "Undo: Load bank DEMO.SFX"); empty when there is nothing to undo.
+// "Undo: Load bank DEMO.SFX"), at most 28 characters for a name of 12;
+// empty when there is nothing to undo.
 std::string DescribeUndo(const BankHistory& history);
 
 // Bytes of the distinct sample buffers that steps hold and no slot of the

@@ -1,5 +1,6 @@
 #include "klavonex/menu/draw_box.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -21,7 +22,6 @@ constexpr std::uint8_t SEPARATOR_RIGHT = 0xB4;
 constexpr std::uint8_t DIRECTORY_FOREGROUND = 4;  // red: directory and drive rows
 constexpr int NAME_CELLS = 12;
 constexpr int SIZE_CELLS = 10;
-constexpr std::size_t UNDO_CELLS = 28;
 
 // The value of a character taken as a decimal digit (its code minus '0').
 int DigitValue(char c) {
@@ -296,8 +296,9 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
         // can lie on a LINE, which shows through while there is nothing to
         // undo. Every redraw starts from the box's blank cells.
         const std::string shown = DescribeUndo(canvas.history);
-        PutText(screen, row, column, shown.data(), shown.size(), attribute);
-        column += static_cast<int>(UNDO_CELLS);
+        PutText(screen, row, column, shown.data(), std::min<std::size_t>(shown.size(), code->cells),
+                attribute);
+        column += code->cells;
         break;
       }
     }
