@@ -1,6 +1,8 @@
 // The verbs that load and save banks: LOAD, LOADALL and SAVEALL. Each takes
 // the name in the browser's fileNameField, calls the bank operation and
 // turns its BankResult into closing the file box or PushBox of a message box.
+// What LOAD and LOADALL change is recorded as one step of the undo history,
+// which UNDO and REDO walk.
 #include <string_view>
 
 #include "klavonex/actions/click_handler.h"
@@ -65,28 +67,65 @@ void ShowOutcome(Editor& editor, BankResult result, const char* messageBox) {
   }
 }
 
+// Whether a load left a step to record: always when it succeeded or
+// (`failureCounts`) when its failure is itself a change, else only when
+// some slot differs, as a load that ran out of memory part-way may leave it.
+bool LoadIsAStep(BankResult result, bool failureCounts, const SlotSnapshot& before,
+                 const SampleBank& bank) {
+  if (result == BANK_OK || failureCounts) return true;
+  for (std::uint16_t i = 0; i < BANK_SLOTS; ++i) {
+    if (before[i].data != bank.slots[i].data || before[i].filled != bank.slots[i].filled) {
+      return true;
+    }
+  }
+  return false;
+}
+
 void PerformLoad(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
+  const std::uint16_t slot = editor.bank.currentSlot;
+  const SlotSnapshot before = TakeSlotSnapshot(editor.bank);
   BankResult result = BankLoadSample(editor.bank, editor.browser.fileNameField);
-  if (result == BANK_OK) editor.bank.changed = true;
+  if (LoadIsAStep(result, false, before, editor.bank)) {
+    RecordBankStep(
+        editor.history, editor.bank, before,
+        BankStep{
+            BankStepKind::LOAD_SAMPLE, TrimBankFileName(editor.browser.fileNameField), slot, {}});
+  }
   ShowOutcome(editor, result, LoadMessageBox(result));
 }
 
 void PerformLoadAll(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
+  const SlotSnapshot before = TakeSlotSnapshot(editor.bank);
   BankResult result = BankLoadAll(editor.bank, editor.browser.fileNameField);
-  // A LOADALL that ran out of memory part-way leaves a mix of the old and
-  // the new bank, which no file holds.
-  if (result == BANK_OK) editor.bank.changed = false;
-  if (result == BANK_NO_MEMORY) editor.bank.changed = true;
+  // A LOADALL that ran out of memory may leave a mix of the old and the new
+  // bank, which no file holds: it counts as a change.
+  if (LoadIsAStep(result, result == BANK_NO_MEMORY, before, editor.bank)) {
+    RecordBankStep(
+        editor.history, editor.bank, before,
+        BankStep{BankStepKind::LOAD_BANK, TrimBankFileName(editor.browser.fileNameField), 0, {}});
+  }
+  if (result == BANK_OK) MarkBankSaved(editor.history, editor.bank);
   ShowOutcome(editor, result, LoadMessageBox(result));
 }
 
 void PerformSaveAll(Editor& editor, std::uint16_t, std::uint16_t) {
   if (NothingSelected(editor.browser.fileNameField)) return;
   BankResult result = BankSaveAll(editor.bank, editor.browser.fileNameField);
-  if (result == BANK_OK) editor.bank.changed = false;
+  // Saving is no step: the file stays written whatever is undone later.
+  if (result == BANK_OK) MarkBankSaved(editor.history, editor.bank);
   ShowOutcome(editor, result, SaveMessageBox(result));
+}
+
+// UNDO and REDO leave the boxes as they are; with nothing to undo or redo
+// they do nothing.
+void PerformUndo(Editor& editor, std::uint16_t, std::uint16_t) {
+  UndoBankStep(editor.history, editor.bank);
+}
+
+void PerformRedo(Editor& editor, std::uint16_t, std::uint16_t) {
+  RedoBankStep(editor.history, editor.bank);
 }
 
 }  // namespace
@@ -96,6 +135,8 @@ std::span<const Verb> BankVerbs() {
       {"LOAD", PerformLoad, VerbArguments::NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
       {"LOADALL", PerformLoadAll, VerbArguments::NO_ARGUMENTS, LOAD_MESSAGE_BOXES},
       {"SAVEALL", PerformSaveAll, VerbArguments::NO_ARGUMENTS, SAVE_MESSAGE_BOXES},
+      {"UNDO", PerformUndo},
+      {"REDO", PerformRedo},
   };
   return rows;
 }

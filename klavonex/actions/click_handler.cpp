@@ -61,6 +61,12 @@ void CloseBoxesWhoseConditionHolds(Editor& editor) {
 
 }  // namespace
 
+void PerformVerbOfKey(Editor& editor, std::string_view word) {
+  if (editor.stack.depth == 0) return;
+  if (const Verb* verb = TheVerbTable().Find(word)) verb->perform(editor, 0, 0);
+  CloseBoxesWhoseConditionHolds(editor);
+}
+
 bool PushBox(Editor& editor, std::string_view name) {
   BoxStack& stack = editor.stack;
   if (stack.depth >= STACK_SLOTS) return false;

@@ -18,4 +18,9 @@ void HandleClick(Editor& editor);
 // when the box cannot be opened or the stack is full.
 bool PushBox(Editor& editor, std::string_view name);
 
+// Performs the verb `word` (with no arguments) as an action line would, the
+// boxes that close once their condition holds included: for keys that do
+// what a verb does, whether or not the menu has a line with it.
+void PerformVerbOfKey(Editor& editor, std::string_view word);
+
 }  // namespace klavonex

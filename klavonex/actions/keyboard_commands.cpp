@@ -265,6 +265,14 @@ void HandleKey(Editor& editor, KeyPress key) {
     case platform::SCAN_F1:
       if (focused) ShowHelp(editor, zone);
       return;
+    // Undo and redo in every box, as the verbs do, menu or not; Ctrl-Z is
+    // left to suspend the editor.
+    case platform::SCAN_ALT_U:
+      PerformVerbOfKey(editor, "UNDO");
+      return;
+    case platform::SCAN_ALT_E:
+      PerformVerbOfKey(editor, "REDO");
+      return;
     case platform::SCAN_PAGE_UP:
     case platform::SCAN_PAGE_DOWN:
       Page(editor, key.scan);

@@ -3,7 +3,8 @@
 //
 // Enter and Space press the focused entry, Esc presses outside the top box,
 // F1 and ? hold the right button on the focused entry: all of them through the
-// click handler, so they follow the same rules as the mouse.
+// click handler, so they follow the same rules as the mouse. Alt-U and Alt-E
+// perform UNDO and REDO.
 #pragma once
 
 #include <optional>

@@ -30,7 +30,9 @@ constexpr std::size_t NAME_FIELD_CHARS = 12;
 using NameField = std::array<char, NAME_FIELD_CHARS + 1>;
 
 struct SampleSlot {
-  std::unique_ptr<std::uint8_t[]> data;  // owned; null when the slot is empty
+  // Null when the slot is empty. Shared with the undo history, which keeps
+  // earlier samples by reference; a buffer is never written once filled.
+  std::shared_ptr<const std::uint8_t[]> data;
   std::uint32_t length = 0;
   std::uint8_t filled = 0;     // 1 when data holds a sample (the placeholder too)
   std::uint16_t checksum = 0;  // sum of the bytes, modulo 65536

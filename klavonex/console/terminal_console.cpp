@@ -357,10 +357,13 @@ void TakeKey(TerminalConsole::State& s, const platform::KeyPress& key) {
   }
   if (TooSmall()) return;
   if (key.extended()) {
-    // Modified keys count as their plain key; Alt with a letter has none.
-    if (key.plainScan == 0) return;
+    // Modified keys count as their plain key. Alt with a letter or digit
+    // has none and keeps its own scan code, as the PC keyboard gives it:
+    // the editor undoes and redoes with Alt-U and Alt-E.
+    const std::uint8_t scan = key.plainScan != 0 ? key.plainScan : key.scan;
+    if (scan == 0) return;
     s.keyQueue.push_back(0);
-    s.keyQueue.push_back(key.plainScan);
+    s.keyQueue.push_back(scan);
   } else if (key.code == platform::CODE_ENTER || key.code == platform::CODE_LINE_FEED) {
     s.keyQueue.push_back(platform::CODE_ENTER);
   } else if (key.code == platform::CODE_DELETE_CHAR) {

@@ -1,5 +1,6 @@
 #include "klavonex/menu/draw_box.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdio>
 #include <cstring>
@@ -203,7 +204,8 @@ bool DrawBox(Editor& editor, std::uint16_t index) {
 }
 
 TextCanvas CanvasOf(Editor& editor) {
-  return TextCanvas{editor.screen, editor.zones.palette, editor.browser, editor.bank};
+  return TextCanvas{editor.screen, editor.zones.palette, editor.browser, editor.bank,
+                    editor.history};
 }
 
 int DrawText(const TextCanvas& canvas, std::string_view text, int column, int row,
@@ -289,6 +291,16 @@ int DrawText(const TextCanvas& canvas, std::string_view text, int column, int ro
         column = PutText(screen, row, column, browser.directoryField.data(), DIRECTORY_FIELD_CHARS,
                          attribute);
         break;
+      case FieldCodeKind::NEXT_UNDO: {
+        // The cells past the words are left as drawn before, so the field
+        // can lie on a LINE, which shows through while there is nothing to
+        // undo. Every redraw starts from the box's blank cells.
+        const std::string shown = DescribeUndo(canvas.history);
+        PutText(screen, row, column, shown.data(), std::min<std::size_t>(shown.size(), code->cells),
+                attribute);
+        column += code->cells;
+        break;
+      }
     }
   }
   return column;

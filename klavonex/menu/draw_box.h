@@ -13,6 +13,7 @@
 namespace klavonex {
 
 struct Editor;
+struct BankHistory;
 struct FileBrowser;
 struct SampleBank;
 struct ScreenBuffer;
@@ -61,9 +62,10 @@ bool DrawBox(Editor& editor, std::uint16_t index);
 // What a text is drawn into, and the live values its field codes show.
 struct TextCanvas {
   ScreenBuffer& screen;
-  const BoxPalette& palette;  // {B and {F can name its colours
-  FileBrowser& browser;       // {C, {N, {S; {P formats its directory field
-  const SampleBank& bank;     // {R and {T
+  const BoxPalette& palette;   // {B and {F can name its colours
+  FileBrowser& browser;        // {C, {N, {S; {P formats its directory field
+  const SampleBank& bank;      // {R and {T
+  const BankHistory& history;  // {U
 };
 // The editor's screen and values, with the palette of the box drawn last.
 TextCanvas CanvasOf(Editor& editor);

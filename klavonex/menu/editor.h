@@ -5,6 +5,7 @@
 #include <string>
 
 #include "klavonex/bank/bank.h"
+#include "klavonex/bank/bank_history.h"
 #include "klavonex/browser/file_browser.h"
 #include "klavonex/console/console.h"
 #include "klavonex/menu/box_stack.h"
@@ -26,6 +27,7 @@ struct Editor {
   EntryZones zones;
   FileBrowser browser;
   SampleBank bank;
+  BankHistory history;  // of the bank's slots; sets bank.changed
   ScreenBuffer screen;
   MouseState mouse;            // as last polled
   KeyboardFocus focus;         // the entry keys act on, per open box

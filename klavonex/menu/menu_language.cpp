@@ -38,14 +38,15 @@ constexpr FieldCode FIELD_CODES[] = {
     {'F', FieldCodeKind::FOREGROUND, 4, 0}, {'C', FieldCodeKind::FILE_NAME, 2, 12},
     {'N', FieldCodeKind::LIST_NAME, 3, 12}, {'S', FieldCodeKind::LIST_SIZE, 3, 10},
     {'R', FieldCodeKind::SLOT_SIZE, 4, 10}, {'T', FieldCodeKind::BANK_TOTAL, 2, 10},
-    {'P', FieldCodeKind::DIRECTORY, 2, 30},
+    {'P', FieldCodeKind::DIRECTORY, 2, 30}, {'U', FieldCodeKind::NEXT_UNDO, 2, 28},
 };
 
 bool BankFull(const Editor& editor) {
   return BankIsFull(editor.bank);
 }
 
-// No LOAD since the last LOADALL or successful SAVEALL.
+// The slots are those of the last LOADALL or successful SAVEALL (undo and
+// redo included).
 bool BankSaved(const Editor& editor) {
   return !editor.bank.changed;
 }

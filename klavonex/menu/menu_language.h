@@ -114,6 +114,7 @@ enum class FieldCodeKind : std::uint8_t {
   SLOT_SIZE,   // {R dd
   BANK_TOTAL,  // {T
   DIRECTORY,   // {P
+  NEXT_UNDO,   // {U
 };
 
 struct FieldCode {

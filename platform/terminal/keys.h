@@ -63,5 +63,8 @@ constexpr std::uint8_t SCAN_INSERT = 82;
 constexpr std::uint8_t SCAN_DELETE = 83;
 constexpr std::uint8_t SCAN_F11 = 133;
 constexpr std::uint8_t SCAN_F12 = 134;
+// Alt with a letter: no plain key (plainScan 0).
+constexpr std::uint8_t SCAN_ALT_E = 18;
+constexpr std::uint8_t SCAN_ALT_U = 22;
 
 }  // namespace platform

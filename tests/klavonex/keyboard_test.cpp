@@ -92,9 +92,14 @@ TEST_F(KeyboardTest, TheFirstMinuteWithKeysOnly) {
   Press(ESCAPE);  // closes the slot chooser
   ASSERT_TRUE(WaitFor("Bank: 3 Kb of 758 Kb"));
 
-  // Load a whole bank: from 'Slots 00-17' Down reaches 'Load bank', which
-  // asks first (slot 00 is in no bank file): Tab twice to 'Load anyway'.
+  // Load a whole bank: from 'Slots 00-17' Down reaches 'Undo', Down again
+  // 'Save bank' and Left 'Load bank', which asks first (slot 00 is in no
+  // bank file): Tab twice to 'Load anyway'.
   Press(ARROW_DOWN);
+  ASSERT_TRUE(WaitForFocus(21, 60));
+  Press(ARROW_DOWN);
+  ASSERT_TRUE(WaitForFocus(23, 51));
+  Press(ARROW_LEFT);
   ASSERT_TRUE(WaitForFocus(23, 37));
   Press(ENTER);
   ASSERT_TRUE(WaitFor("A bank loaded now replaces"));
@@ -177,9 +182,15 @@ TEST_F(KeyboardTest, EveryKeyArrivesFromTheTerminal) {
   Press(ARROW_UP);  // at the top edge: nothing
   EXPECT_TRUE(Focused(2, 2));
   Press(ARROW_DOWN);
+  ASSERT_TRUE(WaitForFocus(21, 60)) << "'Undo', on the nearest row below";
+  Press(ARROW_DOWN);
+  ASSERT_TRUE(WaitForFocus(23, 51)) << "'Save bank', the nearest in column";
+  Press(ARROW_LEFT);
   ASSERT_TRUE(WaitForFocus(23, 37));
   Press(ARROW_UP);
-  ASSERT_TRUE(WaitForFocus(2, 40)) << "the slot button nearest in column";
+  ASSERT_TRUE(WaitForFocus(2, 40)) << "the slot button straight above";
+  Press(ARROW_RIGHT);
+  ASSERT_TRUE(WaitForFocus(2, 59));
 
   // F1, and ? where the terminal keeps F1 for itself: the help box stays
   // until the next key, which does nothing more.
@@ -188,11 +199,14 @@ TEST_F(KeyboardTest, EveryKeyArrivesFromTheTerminal) {
     ASSERT_TRUE(WaitFor("Opens the slots of this column")) << help;
     Press(TAB);
     ASSERT_TRUE(WaitWithout("Opens the slots of this column"));
-    EXPECT_TRUE(Focused(2, 40));
+    EXPECT_TRUE(Focused(2, 59));
   }
 
   // Paging in a file box: '..' and A10.SFX to A34.SFX.
   Press(ARROW_DOWN);
+  Press(ARROW_DOWN);
+  Press(ARROW_LEFT);
+  ASSERT_TRUE(WaitForFocus(23, 37));
   Press(ENTER);
   ASSERT_TRUE(WaitFor("Load a whole bank"));
   auto firstRow = [&] { return Text(kListRow, kBankBoxColumn, 7); };

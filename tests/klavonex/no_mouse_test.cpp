@@ -67,13 +67,13 @@ TEST_F(NoMouseTest, StartsKeyboardOnlyWithTheStartBoxAndANoticeUntilTheFirstKey)
   EXPECT_TRUE(terminal.ScreenContains(START_BOX)) << "the start box at once, under the notice";
   EXPECT_TRUE(terminal.ScreenContains("Load bank"));
 
-  // The first key takes the notice away and does nothing else: six more
+  // The first key takes the notice away and does nothing else: eight more
   // Tabs then step from 'Slots 00-17' over the other three column buttons,
-  // 'Load bank' and 'Save bank' to 'Quit'.
+  // 'Undo', 'Redo', 'Load bank' and 'Save bank' to 'Quit'.
   terminal.SendBytes("\t");
   ASSERT_TRUE(terminal.WaitUntil([&] { return !terminal.ScreenContains(NOTICE); }));
   EXPECT_TRUE(terminal.ScreenContains(START_BOX));
-  for (int i = 0; i < 6; ++i) {
+  for (int i = 0; i < 8; ++i) {
     terminal.SendBytes("\t");
     terminal.Settle(60);
   }
@@ -117,8 +117,9 @@ TEST_F(NoMouseTest, TheFocusStandsOutWithAndWithoutColours) {
       run.SendBytes("\t");  // takes the notice away
       run.Settle(60);
     }
-    // Four Tabs to 'Load bank', then compare it with 'Save bank'.
-    for (int i = 0; i < 4; ++i) {
+    // Six Tabs to 'Load bank' (over the column buttons, 'Undo' and
+    // 'Redo'), then compare it with 'Save bank'.
+    for (int i = 0; i < 6; ++i) {
       run.SendBytes("\t");
       run.Settle(60);
     }

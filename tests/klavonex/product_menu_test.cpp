@@ -245,4 +245,63 @@ TEST_F(ProductMenuTest, EveryFailureShowsItsMessage) {
   EXPECT_NE(stat(dir.File("BIG.SFX").c_str(), &st), -1);
 }
 
+// Undo and Redo on the start box and as Alt-U and Alt-E, after a Load bank
+// and a load into a slot. Undoing back to the bank last loaded makes it
+// saved again, so Quit asks nothing; redoing away from it makes Quit ask.
+TEST_F(ProductMenuTest, UndoAndRedoTakeBackLoadsAndFollowTheSavedState) {
+  dir.Write("DEMO.SFX", BankFile(400, 400, Noise(69 * 400, 5)));
+  dir.Write("KICK.RAW", Noise(3000, 6));
+  const std::string ALT_U = "\x1bu", ALT_E =
+                                         "\x1b"
+                                         "e";
+  auto waitFor = [&](const std::string& text) {
+    return terminal.WaitForText(text) ? ::testing::AssertionSuccess()
+                                      : ::testing::AssertionFailure()
+                                            << "no \"" << text << "\" on:\n"
+                                            << terminal.ScreenText();
+  };
+  ASSERT_TRUE(StartEditor());
+  EXPECT_FALSE(terminal.ScreenContains("Undo:")) << "nothing to undo yet";
+
+  ASSERT_TRUE(LoadWholeBank("DEMO.SFX"));
+  ASSERT_TRUE(waitFor("Undo: Load bank DEMO.SFX"));
+  ASSERT_TRUE(LoadIntoSlot(0, "KICK.RAW"));
+  BackToStart();
+  ASSERT_TRUE(waitFor("Undo: KICK.RAW into 00"));
+  ASSERT_TRUE(waitFor("Bank: 30 Kb of 758 Kb"));
+
+  // The entries: Undo takes the sample back, Redo loads it again.
+  ASSERT_TRUE(ClickEntry(kUndoButton.row, kUndoButton.column));
+  ASSERT_TRUE(waitFor("Bank: 27 Kb of 758 Kb"));
+  ASSERT_TRUE(waitFor("Undo: Load bank DEMO.SFX"));
+  ASSERT_TRUE(ClickEntry(kRedoButton.row, kRedoButton.column));
+  ASSERT_TRUE(waitFor("Bank: 30 Kb of 758 Kb"));
+
+  // The keys, also in a box above the start box, which stays open.
+  ASSERT_TRUE(ClickEntry(kGroupButton[0].row, kGroupButton[0].column));
+  ASSERT_TRUE(waitFor(" 00  3 Kb "));
+  terminal.SendBytes(ALT_U);
+  ASSERT_TRUE(waitFor(" 00  1 Kb "));
+  terminal.SendBytes(ALT_U);
+  ASSERT_TRUE(waitFor("Bank: 0 Kb of 758 Kb")) << "the Load bank undone";
+  EXPECT_FALSE(terminal.ScreenContains("Undo:"));
+  terminal.SendBytes(ALT_U);  // nothing left to undo
+  terminal.SendBytes(ALT_E);
+  ASSERT_TRUE(waitFor("Bank: 27 Kb of 758 Kb"));
+  BackToStart();
+
+  // Redone away from the loaded bank, Quit asks; undone back to it, not.
+  terminal.SendBytes(ALT_E);
+  ASSERT_TRUE(waitFor("Bank: 30 Kb of 758 Kb"));
+  ASSERT_TRUE(ClickEntry(kQuitButton.row, kQuitButton.column));
+  ASSERT_TRUE(waitFor("Unsaved changes"));
+  terminal.SendBytes(ALT_U);
+  ASSERT_TRUE(WaitWithout("Unsaved changes")) << "the question closes once the bank is saved";
+  ASSERT_TRUE(waitFor("Bank: 27 Kb of 758 Kb"));
+  int status = -1;
+  ASSERT_TRUE(ClickEntry(kQuitButton.row, kQuitButton.column));
+  ASSERT_TRUE(terminal.WaitForExit(status)) << terminal.ScreenText();
+  EXPECT_EQ(status, 0);
+}
+
 }  // namespace

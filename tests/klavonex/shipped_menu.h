@@ -32,6 +32,8 @@ constexpr At kGroupButton[4] = {{2, 3}, {2, 22}, {2, 41}, {2, 60}};
 constexpr At kLoadBankButton = {23, 37};
 constexpr At kSaveBankButton = {23, 51};
 constexpr At kQuitButton = {23, 69};
+constexpr At kUndoButton = {21, 60};
+constexpr At kRedoButton = {21, 68};
 // A slot's row in the box of its column; the box lies over that column.
 inline At SlotButton(int slot) {
   return {4 + slot % 18, 4 + 19 * (slot / 18)};

@@ -52,8 +52,9 @@ class TerminalLayerTest : public EditorSession {
         return ::testing::AssertionFailure() << "no start box:\n" << terminal.ScreenText();
       }
     }
-    // From 'Slots 00-17' over the other column buttons and 'Load bank'.
-    terminal.SendBytes("\t\t\t\t\t\r");
+    // From 'Slots 00-17' over the other column buttons, 'Undo', 'Redo' and
+    // 'Load bank'.
+    terminal.SendBytes("\t\t\t\t\t\t\t\r");
     if (!terminal.WaitForText("Save the bank")) {
       return ::testing::AssertionFailure() << "no save box:\n" << terminal.ScreenText();
     }
@@ -135,10 +136,12 @@ TEST_P(NameInputKeys, OnlyCharactersReachTheName) {
 
   // Ctrl/Shift/Alt with arrows, Home, Page Up, Delete and F-keys (Shift-F3
   // and Ctrl-F3 too, which look like a cursor position report), a paste,
-  // Alt with punctuation and the keypad's operators: all at once.
+  // Alt with punctuation and with letters (Alt-U and Alt-E undo and redo
+  // elsewhere) and the keypad's operators: all at once.
   terminal.SendBytes(
       "a\x1b[1;5A\x1b[1;2C\x1b[1;3D\x1b[1;5H\x1b[5;5~\x1b[3;2~\x1b[15;2~\x1b[32~\x1b[200~b"
-      "\x1b[201~\x1b.\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1b[1;2R\x1b[1;5R");
+      "\x1b[201~\x1b.\x1bu\x1b"
+      "e\x1bOj\x1bOk\x1bOm\x1bOn\x1bOo\x1b[1;2R\x1b[1;5R");
   terminal.Settle(100);
   // The keypad's digits, byte by byte.
   for (char b : std::string("\x1bOq\x1bOr")) {

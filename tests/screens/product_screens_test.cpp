@@ -192,6 +192,10 @@ const ScreenCase CASES[] = {
     {"start-empty", [](ProductScreens&) {}},
     {"start-full", [](ProductScreens& t) { t.LoadDemoBank(); }},
     {"start-over-limit", [](ProductScreens& t) { t.FillBankOverTheLimit(); }},
+    {"start-undo-load",
+     [](ProductScreens& t) {
+       t.OpenSlot(0), t.Press("KICK.RAW"), t.Press(" Load "), t.PressOutside();
+     }},
     {"slots0", [](ProductScreens& t) { t.LoadDemoBank(), t.Press("Slots 00-17"); }},
     {"slots1", [](ProductScreens& t) { t.LoadDemoBank(), t.Press("Slots 18-35"); }},
     {"slots2", [](ProductScreens& t) { t.LoadDemoBank(), t.Press("Slots 36-53"); }},
@@ -248,6 +252,8 @@ const ScreenCase CASES[] = {
     {"helploadbank", [](ProductScreens& t) { t.Help("Load bank"); }},
     {"helpsavebank", [](ProductScreens& t) { t.Help("Save bank"); }},
     {"helpquit", [](ProductScreens& t) { t.Help(" Quit "); }},
+    {"helpundo", [](ProductScreens& t) { t.Help(" Undo "); }},
+    {"helpredo", [](ProductScreens& t) { t.Help(" Redo "); }},
     {"helpload", [](ProductScreens& t) { t.OpenSlot(0), t.Help(" Load "); }},
     {"helploadall", [](ProductScreens& t) { t.Press("Load bank"), t.Help(" Load "); }},
     {"helpparent", [](ProductScreens& t) { t.OpenSlot(0), t.Help(" Parent "); }},
