@@ -10,18 +10,12 @@
 #include <vector>
 
 #include "tests/klavonex/editor_session.h"
+#include "tests/klavonex/shipped_menu.h"
 
 namespace {
 
 using testsupport::EditorSession;
 using testsupport::LaunchOptions;
-
-std::string MenuText(const char* path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 struct LocaleCase {
   const char* name;
@@ -43,7 +37,7 @@ class EditorInLocale : public EditorSession, public ::testing::WithParamInterfac
 TEST_P(EditorInLocale, DrawsTheStartBoxInTheLocalesCharacters) {
   const LocaleCase& c = GetParam();
   testsupport::TempDir locales;
-  dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
+  dir.Write("KLAVONEX.MNU", testsupport::FileText(PRODUCT_MENU));
   LaunchOptions options;
   options.argv = {KLAVONEX_BINARY};
   options.workingDirectory = dir.path();

@@ -14,12 +14,17 @@
 
 namespace testsupport {
 
-// The product's KLAVONEX.MNU, as a user gets it.
-inline std::string ShippedMenu() {
-  std::ifstream in(PRODUCT_MENU);
+// The whole text of a menu file or any other file.
+inline std::string FileText(const char* path) {
+  std::ifstream in(path);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The product's KLAVONEX.MNU, as a user gets it.
+inline std::string ShippedMenu() {
+  return FileText(PRODUCT_MENU);
 }
 
 // Where the shipped menu puts things (screen row, column).

@@ -12,18 +12,12 @@
 
 #include "platform/terminal/terminfo_keys.h"
 #include "tests/klavonex/editor_session.h"
+#include "tests/klavonex/shipped_menu.h"
 
 namespace {
 
 using testsupport::EditorSession;
 using testsupport::LaunchOptions;
-
-std::string MenuText(const char* path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 class TerminalLayerTest : public EditorSession {
  protected:
@@ -33,7 +27,7 @@ class TerminalLayerTest : public EditorSession {
   // save box with Tab and Enter, which every terminal sends alike, with or
   // without a mouse.
   ::testing::AssertionResult OpenSaveBoxByKeys(const std::string& term) {
-    dir.Write("KLAVONEX.MNU", MenuText(PRODUCT_MENU));
+    dir.Write("KLAVONEX.MNU", testsupport::FileText(PRODUCT_MENU));
     LaunchOptions options;
     options.argv = {KLAVONEX_BINARY};
     options.workingDirectory = dir.path();
@@ -79,7 +73,7 @@ class TerminalLayerTest : public EditorSession {
   ::testing::AssertionResult StartOn(const char* menu, const std::string& text,
                                      const std::string& term = "tmux-256color", int rows = 25,
                                      const std::vector<std::string>& environment = {}) {
-    dir.Write("KLAVONEX.MNU", MenuText(menu));
+    dir.Write("KLAVONEX.MNU", testsupport::FileText(menu));
     LaunchOptions options;
     options.argv = {KLAVONEX_BINARY};
     options.workingDirectory = dir.path();
@@ -98,7 +92,7 @@ class TerminalLayerTest : public EditorSession {
 // A script that ignores SIGHUP runs the editor; when the window closes, no
 // signal reaches the editor, only end of input on its terminal.
 TEST_F(TerminalLayerTest, AClosedTerminalEndsTheEditorAtOnceWithoutSpinning) {
-  dir.Write("KLAVONEX.MNU", MenuText(TEST_MENU));
+  dir.Write("KLAVONEX.MNU", testsupport::FileText(TEST_MENU));
   LaunchOptions options;
   options.argv = testsupport::UnderShellIgnoringHangUp(KLAVONEX_BINARY);
   options.workingDirectory = dir.path();
