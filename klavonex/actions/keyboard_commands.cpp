@@ -26,6 +26,7 @@ void Press(Editor& editor, std::uint16_t row, std::uint16_t column, bool right) 
 
 // A file box is a box with a DIRECTORY line.
 bool TopIsFileBox(const Editor& editor) {
+  if (editor.stack.depth == 0) return false;
   const OpenBox& top = editor.stack.Top();
   for (std::uint32_t line = top.defLine + 1u; line <= top.lastLine; ++line) {
     if (editor.script.DirectiveAt(line).kind == DirectiveKind::DIRECTORY) return true;

@@ -251,6 +251,17 @@ TEST_F(KeyTest, EnterAtOnceActsOnTheFirstEntry) {
   EXPECT_TRUE(FocusCells().empty()) << "Enter does not show the focus";
 }
 
+// The last box closed by a key while the focus is shown: the screen is
+// still shown once more, with no box to take a focus from.
+TEST_F(KeyTest, TheScreenIsShownWhenTheLastBoxClosedWithTheFocusShown) {
+  Open("BOX start\nTITLE 'Only'\nENTRY 'Stay'\nACTION QUIT\nENTRY 'Close'\nACTION CLOSE\n");
+  Key(TAB);
+  Key(ENTER);
+  ASSERT_EQ(editor->stack.depth, 0);
+  ShowScreen(*editor);
+  EXPECT_FALSE(FocusedEntry(*editor));
+}
+
 TEST_F(KeyTest, EscapeWithoutAnOutsideLineDoesNothing) {
   Open(STACK_MENU);
   const int clicks = console.clicks;
