@@ -28,7 +28,11 @@ std::vector<KeyString> TerminfoKeyStrings(const char* terminalType) {
   TERMINAL* const previous = cur_term;
   int error = 0;
   if (setupterm(terminalType, STDOUT_FILENO, &error) != OK) {
+    // A refused entry (a hardcopy or generic one) may still have been read
+    // into a terminal of its own: free it too.
+    TERMINAL* const refused = cur_term;
     set_curterm(previous);
+    if (refused != nullptr && refused != previous) del_curterm(refused);
     return keys;
   }
   TERMINAL* const entry = cur_term;
