@@ -7,8 +7,14 @@
 
 namespace klavonex {
 
-std::unique_ptr<std::uint8_t[]> AllocateSampleBuffer(std::size_t size) {
-  return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[size]);
+SampleBuffer AllocateSampleBuffer(std::size_t size) {
+  // The bytes and the count of their sharers in one block, left unset as
+  // they are filled at once; memory refused is null, never an exception.
+  try {
+    return std::make_shared_for_overwrite<std::uint8_t[]>(size);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
 }
 
 std::string BankResultText(BankResult result, std::uint64_t fileSize) {
@@ -127,7 +133,7 @@ void EmptySlot(SampleBank& bank, std::uint16_t slot) {
 namespace {
 
 // Everything FillSlot sets but the content identity.
-void StoreSample(SampleSlot& slot, std::unique_ptr<std::uint8_t[]> bytes, std::uint32_t length) {
+void StoreSample(SampleSlot& slot, SampleBuffer bytes, std::uint32_t length) {
   slot.data = std::move(bytes);
   slot.length = length;
   slot.filled = 1;
@@ -144,10 +150,10 @@ bool SameContent(const SampleSlot& a, const SampleSlot& b) {
 // A buffer from the bank's memory service holding a copy of `sample`, or
 // the placeholder's zero bytes for an empty one; null when none was
 // obtained. `length` is set to the bytes it holds.
-std::unique_ptr<std::uint8_t[]> NewSample(SampleBank& bank, std::span<const std::uint8_t> sample,
-                                          std::uint32_t& length) {
+SampleBuffer NewSample(SampleBank& bank, std::span<const std::uint8_t> sample,
+                       std::uint32_t& length) {
   length = sample.empty() ? PLACEHOLDER_BYTES : static_cast<std::uint32_t>(sample.size());
-  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(length);
+  SampleBuffer bytes = bank.allocate(length);
   if (!bytes) return nullptr;
   if (sample.empty()) {
     std::memset(bytes.get(), 0, PLACEHOLDER_BYTES);
@@ -183,8 +189,7 @@ void LinkAllContent(SampleBank& bank) {
 
 }  // namespace
 
-void FillSlot(SampleBank& bank, std::uint16_t k, std::unique_ptr<std::uint8_t[]> bytes,
-              std::uint32_t length) {
+void FillSlot(SampleBank& bank, std::uint16_t k, SampleBuffer bytes, std::uint32_t length) {
   SampleSlot& slot = bank.slots[k];
   StoreSample(slot, std::move(bytes), length);
 
@@ -208,7 +213,7 @@ bool FillAllSlots(SampleBank& bank,
     // The old sample goes first: a shortage here leaves the slot empty.
     EmptySlot(bank, i);
     std::uint32_t length = 0;
-    std::unique_ptr<std::uint8_t[]> bytes = NewSample(bank, samples[i], length);
+    SampleBuffer bytes = NewSample(bank, samples[i], length);
     if (bytes) {
       StoreSample(bank.slots[i], std::move(bytes), length);
     } else {
@@ -222,7 +227,7 @@ bool FillAllSlots(SampleBank& bank,
 bool FillPlaceholder(SampleBank& bank, std::uint16_t slot) {
   EmptySlot(bank, slot);
   std::uint32_t length = 0;
-  std::unique_ptr<std::uint8_t[]> bytes = NewSample(bank, {}, length);
+  SampleBuffer bytes = NewSample(bank, {}, length);
   if (!bytes) return false;
   FillSlot(bank, slot, std::move(bytes), length);
   return true;

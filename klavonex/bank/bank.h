@@ -43,9 +43,11 @@ struct SampleSlot {
   std::uint64_t contentHash = 0;  // hash of the bytes, narrows the search for equal slots
 };
 
+// A sample's bytes while they are filled; a slot then shares them read-only.
+using SampleBuffer = std::shared_ptr<std::uint8_t[]>;
 // Gives a buffer of `size` bytes, or null when memory is refused.
-using SampleAllocator = std::unique_ptr<std::uint8_t[]> (*)(std::size_t size);
-std::unique_ptr<std::uint8_t[]> AllocateSampleBuffer(std::size_t size);
+using SampleAllocator = SampleBuffer (*)(std::size_t size);
+SampleBuffer AllocateSampleBuffer(std::size_t size);
 
 struct SampleBank {
   // Slots 0..68 are the bank; 69..255 stay empty so that a slot number and
@@ -99,8 +101,7 @@ std::uint16_t SampleChecksum(const std::uint8_t* bytes, std::size_t count);
 
 // Makes `slot` hold `bytes` (taking ownership) and keeps the slot's checksum
 // and content identity right. The one way samples enter a slot.
-void FillSlot(SampleBank& bank, std::uint16_t slot, std::unique_ptr<std::uint8_t[]> bytes,
-              std::uint32_t length);
+void FillSlot(SampleBank& bank, std::uint16_t slot, SampleBuffer bytes, std::uint32_t length);
 // Fills slots 0..68 in turn, as LOADALL does: each slot is emptied, then
 // takes a copy of its sample, or the placeholder for an empty span. False
 // when a buffer could not be obtained: that slot stays empty and the later

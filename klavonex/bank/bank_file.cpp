@@ -37,7 +37,7 @@ void PutLE32(std::uint8_t* to, std::uint32_t value) {
 // Fills the slot with a copy of `sample`. The slot keeps its old sample
 // unless the new one's buffer has been obtained.
 bool FillFromBytes(SampleBank& bank, std::uint16_t slot, std::span<const std::uint8_t> sample) {
-  std::unique_ptr<std::uint8_t[]> bytes = bank.allocate(sample.size());
+  SampleBuffer bytes = bank.allocate(sample.size());
   if (!bytes) return false;
   if (!sample.empty()) std::memcpy(bytes.get(), sample.data(), sample.size());
   FillSlot(bank, slot, std::move(bytes), static_cast<std::uint32_t>(sample.size()));
@@ -62,7 +62,7 @@ bool OpenNamedFile(const NameField& field, platform::InputFile& file, std::uint6
 
 // Reads the whole open file into a buffer from the bank's memory service.
 BankResult ReadIntoMemory(SampleBank& bank, const platform::InputFile& file, std::uint64_t length,
-                          std::unique_ptr<std::uint8_t[]>& contents) {
+                          SampleBuffer& contents) {
   const std::size_t size = static_cast<std::size_t>(length);
   contents = bank.allocate(size);
   if (!contents) return BANK_NO_MEMORY;
@@ -183,7 +183,7 @@ BankResult BankLoadSample(SampleBank& bank, const NameField& field) {
   // The same limit as from memory, checked here so a huge file is never read.
   if (length > BANK_DATA_LIMIT) return BANK_TOO_BIG;
 
-  std::unique_ptr<std::uint8_t[]> contents;
+  SampleBuffer contents;
   if (BankResult read = ReadIntoMemory(bank, file, length, contents); read != BANK_OK) return read;
   const std::span<const std::uint8_t> bytes(contents.get(), static_cast<std::size_t>(length));
   return NameMarksRawFile(field) ? BankLoadRawFromBytes(bank, k, bytes)
@@ -199,7 +199,7 @@ BankResult BankLoadAll(SampleBank& bank, const NameField& field) {
   if (length > BANK_FILE_LIMIT) return BANK_TOO_BIG;
   if (length < BANK_HEADER_BYTES) return BANK_TOO_SMALL;
 
-  std::unique_ptr<std::uint8_t[]> contents;
+  SampleBuffer contents;
   if (BankResult read = ReadIntoMemory(bank, file, length, contents); read != BANK_OK) return read;
   return BankLoadAllFromBytes(bank, std::span(contents.get(), static_cast<std::size_t>(length)));
 }

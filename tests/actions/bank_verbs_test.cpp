@@ -146,7 +146,7 @@ TEST_F(BankVerbsWithoutMessageBoxes, AMissingMessageBoxLeavesTheStackAsItWas) {
   EXPECT_EQ(editor->stack.depth, 2);
 }
 
-std::unique_ptr<std::uint8_t[]> RefuseMemory(std::size_t) {
+SampleBuffer RefuseMemory(std::size_t) {
   return nullptr;
 }
 

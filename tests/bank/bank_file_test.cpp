@@ -348,7 +348,7 @@ TEST_F(BankFileTest, FailedWriteIsReportedAndKeepsTheOldFile) {
 
 // A memory service that refuses the `failAt`-th request and later ones.
 int allocationsLeft = 0;
-std::unique_ptr<std::uint8_t[]> RationedAllocator(std::size_t size) {
+SampleBuffer RationedAllocator(std::size_t size) {
   if (allocationsLeft-- <= 0) return nullptr;
   return AllocateSampleBuffer(size);
 }

@@ -119,7 +119,7 @@ TEST_F(BankTest, FirstHoldersAndDuplicatesAgreeWithFindDuplicate) {
 
 TEST_F(BankTest, PlaceholderWithoutMemoryLeavesTheSlotEmpty) {
   Fill(bank, 4, Sample(50, 1));
-  bank.allocate = [](std::size_t) { return std::unique_ptr<std::uint8_t[]>(); };
+  bank.allocate = [](std::size_t) { return SampleBuffer(); };
   EXPECT_FALSE(FillPlaceholder(bank, 4));
   EXPECT_EQ(bank.slots[4].filled, 0);
   EXPECT_EQ(bank.slots[4].length, 0u);

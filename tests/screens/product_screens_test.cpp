@@ -225,7 +225,7 @@ const ScreenCase CASES[] = {
      }},
     {"nomemory",
      [](ProductScreens& t) {
-       t.editor->bank.allocate = [](std::size_t) { return std::unique_ptr<std::uint8_t[]>(); };
+       t.editor->bank.allocate = [](std::size_t) { return SampleBuffer(); };
        t.OpenSlot(40), t.Press("BEEP.RAW"), t.Press(" Load ");
      }},
     {"tosmall",
