@@ -284,8 +284,16 @@ void PtyTerminal::HangUp() {
 
 ProcessSample SampleProcess(pid_t pid) {
   ProcessSample sample;
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // Read with plain read(2): a process reaped while its file is read makes
+  // the read fail (ESRCH), which counts as ended; a stream would throw.
+  std::string text;
+  const int fd = open(("/proc/" + std::to_string(pid) + "/stat").c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return sample;
+  char buffer[1024];
+  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  close(fd);
   // The command name in parentheses may hold blanks: fields count from ')'.
   std::size_t close = text.rfind(')');
   if (close == std::string::npos) return sample;
