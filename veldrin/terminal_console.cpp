@@ -190,11 +190,11 @@ struct TerminalConsole::State {
 namespace {
 
 // Text goes out and typed text comes in in the terminal's character set,
-// the one of the locale (UTF-8, ISO-8859-1, or ASCII alone under C).
+// the one of the locale (UTF-8, ISO-8859-1, or ASCII alone under C); the
+// decoder made next reads typed text in it.
 void UseLocaleCharacterSet(TerminalConsole::State& s) {
   platform::UseTerminalLocale();
   s.typedText = platform::TypedTextOfLocale();
-  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
 }
 
 }  // namespace

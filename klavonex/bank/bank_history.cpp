@@ -70,6 +70,29 @@ std::unordered_set<const std::uint8_t*> BankBuffers(const SampleBank& bank) {
   return buffers;
 }
 
+// Every buffer the steps hold, with how many references.
+HeldBuffers CountHeldBuffers(const BankHistory& history) {
+  HeldBuffers held;
+  for (const BankStep& step : history.steps) {
+    ForEachBuffer(step, [&](const std::uint8_t* buffer, std::uint32_t length) {
+      HeldBuffer& entry = held[buffer];
+      ++entry.references;
+      entry.length = length;
+    });
+  }
+  return held;
+}
+
+// Bytes of the held buffers that no slot of the bank holds.
+std::uint64_t OnlyHeldBytes(const HeldBuffers& held,
+                            const std::unordered_set<const std::uint8_t*>& inBank) {
+  std::uint64_t bytes = 0;
+  for (const auto& [buffer, entry] : held) {
+    if (!inBank.contains(buffer)) bytes += entry.length;
+  }
+  return bytes;
+}
+
 void DropOldestStep(BankHistory& history) {
   history.steps.pop_front();
   --history.applied;
@@ -84,19 +107,9 @@ void DropOldestStep(BankHistory& history) {
 // while what only they hold is over the memory limit. Called right after a
 // step was recorded, when every step is an applied one.
 void DropStepsPastLimits(BankHistory& history, const SampleBank& bank) {
-  HeldBuffers held;
-  for (const BankStep& step : history.steps) {
-    ForEachBuffer(step, [&](const std::uint8_t* buffer, std::uint32_t length) {
-      HeldBuffer& entry = held[buffer];
-      ++entry.references;
-      entry.length = length;
-    });
-  }
+  HeldBuffers held = CountHeldBuffers(history);
   const std::unordered_set<const std::uint8_t*> inBank = BankBuffers(bank);
-  std::uint64_t onlyHeld = 0;
-  for (const auto& [buffer, entry] : held) {
-    if (!inBank.contains(buffer)) onlyHeld += entry.length;
-  }
+  std::uint64_t onlyHeld = OnlyHeldBytes(held, inBank);
   while (history.steps.size() > history.stepLimit ||
          (history.steps.size() > 1 && onlyHeld > history.memoryLimit)) {
     ForEachBuffer(history.steps.front(), [&](const std::uint8_t* buffer, std::uint32_t) {
@@ -168,16 +181,7 @@ std::string DescribeUndo(const BankHistory& history) {
 }
 
 std::uint64_t UndoHeldBytes(const BankHistory& history, const SampleBank& bank) {
-  const std::unordered_set<const std::uint8_t*> inBank = BankBuffers(bank);
-  std::unordered_map<const std::uint8_t*, std::uint32_t> held;
-  for (const BankStep& step : history.steps) {
-    ForEachBuffer(step, [&](const std::uint8_t* buffer, std::uint32_t length) {
-      if (!inBank.contains(buffer)) held[buffer] = length;
-    });
-  }
-  std::uint64_t bytes = 0;
-  for (const auto& [buffer, length] : held) bytes += length;
-  return bytes;
+  return OnlyHeldBytes(CountHeldBuffers(history), BankBuffers(bank));
 }
 
 }  // namespace klavonex

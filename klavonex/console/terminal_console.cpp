@@ -148,12 +148,12 @@ void RestoreNcursesSignals(TerminalConsole::State& s) {
 }
 
 // The terminal is written and read in the locale's character set: ncursesw
-// converts each cell's character with it.
+// converts each cell's character with it. The decoder made next reads typed
+// text in it.
 void UseLocale(TerminalConsole::State& s) {
   std::setlocale(LC_ALL, "");
   s.utf8 = platform::UseTerminalLocale();
   s.typedText = platform::TypedTextOfLocale();
-  s.decoder = platform::KeyDecoder(CODE_PAGE, s.terminalKeys, s.typedText);
 }
 
 // The line-drawing character of ncurses' alternate set that shows `glyph`,
